@@ -4,10 +4,12 @@
 #include "support/LocalHttpServer.h"
 #include "support/StartFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkProxy>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QtTest>
 #include <memory>
 
@@ -22,6 +24,13 @@ QByteArray makeBody(int size)
     for (int i = 0; i < size; ++i)
         body[i] = char((i * 31 + i / 256) % 256);
     return body;
+}
+
+// The operating system's reason, in its own words, why a file cannot be written there.
+QString writeFailure(const QString& path)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) ? QStringLiteral("(writable)") : file.errorString();
 }
 
 QByteArray contents(const QString& path)
@@ -224,8 +233,7 @@ void TestUpdate::failedUpdateStopsTheTick_data()
         << "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
         << QStringList{"/to-file"};
     QTest::newRow("file cannot be written")
-        << QVariant("{server}/file") << false
-        << "Cannot write the update file {target}: No such file or directory"
+        << QVariant("{server}/file") << false << "Cannot write the update file {target}: {reason}"
         << QStringList{"/file"};
 }
 
@@ -242,7 +250,9 @@ void TestUpdate::failedUpdateStopsTheTick()
     u.f.messages.answers << true;
     QVERIFY(u.f.startAndWait());
 
-    error.replace("{server}", base).replace("{target}", u.target());
+    error.replace("{server}", base)
+        .replace("{target}", QDir::toNativeSeparators(u.target()))
+        .replace("{reason}", writeFailure(u.target()));
     QCOMPARE(u.f.messages.texts, (QStringList{confirmation, error}));
     QCOMPARE(server->pathsAsked(), requests);
     QVERIFY(!QFile::exists(u.target()));

@@ -2,18 +2,76 @@
 
 #include "support/TestDatabase.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
-PrivateServer::PrivateServer()
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+// The Windows test programs run under Wine, and the server and its script are Linux programs.
+// Wine starts a Linux program but cannot wait for it, so the script's end is signalled by a file,
+// and the folder is one that both sides name: Wine's kernel32 translates the names.
+namespace {
+template <typename Function> Function wineFunction(const char* name)
+{
+    const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(found));
+}
+
+QString serverFolderTemplate()
+{
+    using ToDos = WCHAR*(CDECL*)(const char*);
+    const auto toDos = wineFunction<ToDos>("wine_get_dos_file_name");
+    if (!toDos)
+        qFatal("Stopping and starting a MariaDB server of the test's own needs Linux under Wine");
+    WCHAR* tmp = toDos("/tmp");
+    const QString folder = QString::fromWCharArray(tmp);
+    HeapFree(GetProcessHeap(), 0, tmp);
+    return folder + QStringLiteral("\\korvalen-server-XXXXXX");
+}
+} // namespace
+
+PrivateServer::PrivateServer() : m_dir(serverFolderTemplate())
 {
     start();
 }
 
-PrivateServer::~PrivateServer()
+void PrivateServer::run(const QString& command)
 {
-    stop();
+    const QString unixFolder = QStringLiteral("/tmp/") + QDir(m_dir.path()).dirName();
+    const QString port = m_port ? QStringLiteral("DB_PORT=%1 ").arg(m_port) : QString();
+    QFile script(m_dir.filePath(QStringLiteral("run.sh")));
+    QFile::remove(m_dir.filePath(QStringLiteral("run.rc")));
+    if (!script.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(script.fileName()));
+    script.write(QStringLiteral("cd '%1'\n"
+                                "%2'" TEST_SCRIPTS_DIR "/db' %3 '%1' >run.log 2>&1\n"
+                                "echo $? >run.rc.tmp && mv run.rc.tmp run.rc\n")
+                     .arg(unixFolder, port, command)
+                     .toUtf8());
+    script.close();
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                 {unixFolder + QStringLiteral("/run.sh")}))
+        qFatal("Wine did not start /bin/sh");
+    QFile rc(m_dir.filePath(QStringLiteral("run.rc")));
+    for (QDeadlineTimer deadline(60000); !rc.exists(); QThread::msleep(100)) {
+        if (deadline.hasExpired())
+            qFatal("scripts/db %s did not end within a minute", qPrintable(command));
+    }
+    if (!rc.open(QIODevice::ReadOnly) || rc.readAll().trimmed() != "0") {
+        QFile log(m_dir.filePath(QStringLiteral("run.log")));
+        log.open(QIODevice::ReadOnly);
+        qFatal("scripts/db %s failed: %s", qPrintable(command), log.readAll().constData());
+    }
+}
+#else
+PrivateServer::PrivateServer()
+{
+    start();
 }
 
 void PrivateServer::run(const QString& command)
@@ -27,6 +85,12 @@ void PrivateServer::run(const QString& command)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qFatal("scripts/db %s failed: %s", qPrintable(command),
                p.readAllStandardError().constData());
+}
+#endif
+
+PrivateServer::~PrivateServer()
+{
+    stop();
 }
 
 void PrivateServer::start()
