@@ -724,7 +724,8 @@ void TStart_f::CloseTimerTimer()
 
 void TStart_f::Image2Click()
 {
-    m_platform.runProgram(QStringLiteral("open"), QLatin1String(BannerPage), QString(), QString());
+    m_platform.runProgram(QStringLiteral("open"), QLatin1String(BannerPage), QString(),
+                          ShowMode::Normal, QString());
 }
 
 void TStart_f::dxNavBar1Item8Click()
@@ -847,7 +848,7 @@ void TStart_f::update_now()
     }
     if (!QFileInfo::exists(target))
         return;
-    RunProgram(m_platform, QStringLiteral("open"), target, QString(), QString());
+    RunProgram(m_platform, QStringLiteral("open"), target, QString(), ShowMode::Normal, QString());
     m_updaterStarted = true;
     cxButton3Click();
 }
