@@ -3,8 +3,10 @@
 #include "data/Error.h"
 #include "data/SqlValue.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -96,6 +98,14 @@ bool connectionLost(unsigned int code)
 
 } // namespace
 
+QString DbConnection::clientPluginFolder()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/plugin"));
+    return folder.exists() ? QDir::toNativeSeparators(folder.absolutePath()) : QString();
+}
+
 DbConnection::~DbConnection()
 {
     close();
@@ -125,6 +135,9 @@ void DbConnection::open()
         throw Error(QStringLiteral("Out of memory"));
     const unsigned int timeout = 15;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QString plugins = clientPluginFolder();
+    if (!plugins.isEmpty()) // the library opens plugin files by ANSI name on Windows
+        mysql_options(mysql, MYSQL_PLUGIN_DIR, plugins.toLocal8Bit().constData());
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));
     if (charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0)
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");

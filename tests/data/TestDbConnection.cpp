@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QtTest>
+#include <mysql.h>
 
 class TestDbConnection : public QObject
 {
@@ -15,6 +16,9 @@ private slots:
     void literalSurvivesRoundTrip();
     void failureCarriesServerText();
     void sameParamsKeepConnectionOpen();
+    void connectsWithAccountOfClientPlugin();
+    void loadsClientPluginsOfMySql8Accounts_data();
+    void loadsClientPluginsOfMySql8Accounts();
 };
 
 void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
@@ -109,6 +113,59 @@ void TestDbConnection::sameParamsKeepConnectionOpen()
     other.database = "mysql";
     c.setParams(other);
     QVERIFY(!c.isOpen());
+}
+
+void TestDbConnection::connectsWithAccountOfClientPlugin()
+{
+    // An account whose authentication needs a client plugin that Connector/C loads from a file
+    // (client_ed25519, as caching_sha2_password for a MySQL 8 account).
+    TestDatabase db;
+    if (db.value("select count(*) from information_schema.plugins where plugin_name='ed25519'")
+            .toInt() == 0)
+        db.exec("INSTALL SONAME 'auth_ed25519'");
+    const QString account = "ed_" + db.name();
+    db.exec("CREATE USER '" + account +
+            "'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('plug-pass')");
+    db.exec("GRANT SELECT ON " + db.name() + ".* TO '" + account + "'@'127.0.0.1'");
+    ConnectionParams p = db.params();
+    p.user = account;
+    p.password = "plug-pass";
+    DbConnection c;
+    c.setParams(p);
+    QString failure;
+    try {
+        c.open();
+    } catch (const Error& e) {
+        failure = e.text();
+    }
+    db.exec("DROP USER '" + account + "'@'127.0.0.1'");
+    QCOMPARE(failure, QString());
+    QVERIFY(c.isOpen());
+}
+
+void TestDbConnection::loadsClientPluginsOfMySql8Accounts_data()
+{
+    QTest::addColumn<QByteArray>("plugin");
+    QTest::newRow("caching_sha2_password") << QByteArray("caching_sha2_password");
+    QTest::newRow("sha256_password") << QByteArray("sha256_password");
+    QTest::newRow("client_ed25519") << QByteArray("client_ed25519");
+}
+
+void TestDbConnection::loadsClientPluginsOfMySql8Accounts()
+{
+    QFETCH(QByteArray, plugin);
+    MYSQL* mysql = mysql_init(nullptr);
+    QVERIFY(mysql);
+    const QString folder = DbConnection::clientPluginFolder();
+    if (!folder.isEmpty())
+        mysql_options(mysql, MYSQL_PLUGIN_DIR, folder.toLocal8Bit().constData());
+    // Finds the plugin among those loaded already, or loads it from its file.
+    constexpr int authenticationPlugin = 2; // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
+    const bool loaded =
+        mysql_client_find_plugin(mysql, plugin.constData(), authenticationPlugin) != nullptr;
+    const QString error = QString::fromUtf8(mysql_error(mysql));
+    mysql_close(mysql);
+    QVERIFY2(loaded, qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)
