@@ -57,6 +57,12 @@ add_dependencies(korvalen windows_runtime)
 # get the right to change files in the program's folder; the folder is therefore not under
 # Program Files.
 install(TARGETS korvalen-app korvalen-settings RUNTIME DESTINATION .)
+# The build keeps debug information and symbol tables; the installed files go without them.
+if(CMAKE_STRIP)
+    install(CODE "
+        file(GLOB_RECURSE _binaries \"\${CMAKE_INSTALL_PREFIX}/*.exe\" \"\${CMAKE_INSTALL_PREFIX}/*.dll\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \${_binaries})")
+endif()
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_NAME "Korvalen")
 set(CPACK_PACKAGE_VENDOR "Korvalen")
@@ -75,6 +81,8 @@ set(CPACK_NSIS_MUI_UNIICON "${CMAKE_SOURCE_DIR}/app/images/korvalen.ico")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN "Korvalen.exe")
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# A 64-bit setup program, like the program it installs.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # Users (S-1-5-32-545) may change files in the program's folder: the settings file lives there.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
     "nsExec::ExecToLog 'icacls \\\"$INSTDIR\\\" /grant *S-1-5-32-545:(OI)(CI)M'")
