@@ -2,9 +2,9 @@
 // The main window: start-up chain, header, navigation bar, status bar, and the working area
 // where staff, place, date and services are picked and the patient's service list is saved.
 #include "app/Downloader.h"
-#include "data/ClientDataSet.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "db/ClientDataSet.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 
 #include <QMainWindow>
 #include <QTimer>

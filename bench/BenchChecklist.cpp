@@ -6,8 +6,8 @@
 
 #include "checklists/Checklist.h"
 #include "checklists/TSpecial_pp_edit_f.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // same statements to the same server in the same run.
 #include "BenchSupport.h"
 
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
+#include "his/ServiceList.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 #include "support/TestDatabase.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #pragma once
 // What every benchmark needs: a database on the private server, a raw Connector/C connection for
 // the floor, a data module for the program's own code, and timing helpers.
-#include "data/DbConnection.h"
-#include "data/TDSDM.h"
+#include "db/DbConnection.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 

@@ -1,9 +1,9 @@
 #include "checklists/Checklist.h"
 
-#include "app/Messages.h"
-#include "data/QueryLayer.h"
-#include "data/ServiceList.h"
-#include "data/SqlValue.h"
+#include "base/Messages.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "his/ServiceList.h"
 
 const QString Checklist::Ticked = QStringLiteral("1");
 const QString Checklist::Unticked = QStringLiteral("False");

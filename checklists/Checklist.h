@@ -3,7 +3,7 @@
 // codes, the tick state kept in each row's own pp_special_code, and the save that adds every
 // ticked code to the service list unless the patient already has it on record today.
 #include "checklists/ChecklistCatalogue.h"
-#include "data/ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 #include <QDate>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "checklists/ChecklistForm.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
 

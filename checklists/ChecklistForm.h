@@ -4,7 +4,7 @@
 // the ticked codes to the main window's service list.
 #include "checklists/Checklist.h"
 #include "checklists/ChecklistCatalogue.h"
-#include "data/ServiceList.h"
+#include "his/ServiceList.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "checklists/TSpecial_pp_edit_2_f.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 
 #include <QCheckBox>
 

@@ -1,5 +1,5 @@
 // Writes an encrypted settings file for the demo: write-settings FILE HOST PORT DB USER PASSWORD
-#include "data/Error.h"
+#include "base/Error.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "data/HostUtils.h"
+#include "his/HostUtils.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsCipher.h"
 

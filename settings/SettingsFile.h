@@ -1,7 +1,7 @@
 #pragma once
 // The settings file beside the executable: the five connection values enciphered with
 // SettingsCipher, and four plain entries that only the connection dialog shows again.
-#include "data/ConnectionValues.h"
+#include "base/ConnectionValues.h"
 
 #include <QString>
 

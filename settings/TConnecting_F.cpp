@@ -1,9 +1,9 @@
 #include "settings/TConnecting_F.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 
-#include "app/Messages.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "base/Messages.h"
 #include "settings/SettingsFile.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // database with every checklist code, the current patient's service list, the staff, place and
 // date, recorded messages and every statement the program sends.
 #include "checklists/ChecklistForm.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"

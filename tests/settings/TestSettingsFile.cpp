@@ -1,6 +1,6 @@
 // The settings file's readers and writer, against files written by an independent tool
 // (tests/fixtures/settings/make_fixtures.py) and broken files that hold one fault each.
-#include "data/Error.h"
+#include "base/Error.h"
 #include "settings/SettingsFile.h"
 #include "support/SettingsFixtures.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A MariaDB server of one test's own, for tests that stop and restart the server under the
 // program. It keeps its port across restarts, so the program's connection values stay valid.
-#include "data/DbConnection.h"
+#include "db/DbConnection.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "support/TestDatabase.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh database on the run's private MariaDB server, built from fixtures/his_schema.sql and
 // an optional seed file, dropped again when the object goes.
-#include "data/DbConnection.h"
+#include "db/DbConnection.h"
 
 #include <QString>
 #include <QVariant>

@@ -2,9 +2,9 @@
 // list's Add item code (a fresh serial number each) and writes them with Save all.
 //   korvalen-load-worker HOST PORT DATABASE COMPUTER ROWS [BATCH]
 // Prints "written N failed M" and exits 0 when every row was written.
-#include "data/Error.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The current patient's recorded services (rows of pp_special) as one in-memory list. Add item
 // and the checklist forms add rows to it; only saveAll() writes it to the database.
-#include "data/ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 #include <QDateTime>
 #include <QVariant>

@@ -1,9 +1,9 @@
-#include "data/ServiceList.h"
+#include "his/ServiceList.h"
 
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 
 void ServiceList::load(TDSDM& dm, const QString& hn)
 {

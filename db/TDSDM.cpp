@@ -1,7 +1,7 @@
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 
-#include "app/Messages.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "base/Messages.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 // The connection wrapper against the run's private MariaDB server.
-#include "data/DbConnection.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "db/DbConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "data/QueryLayer.h"
+#include "db/QueryLayer.h"
 
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>

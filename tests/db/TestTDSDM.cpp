@@ -1,6 +1,6 @@
 // The data module's connection check against the run's private MariaDB server.
-#include "data/Error.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"

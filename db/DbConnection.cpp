@@ -1,7 +1,7 @@
-#include "data/DbConnection.h"
+#include "db/DbConnection.h"
 
-#include "data/Error.h"
-#include "data/SqlValue.h"
+#include "base/Error.h"
+#include "db/SqlValue.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 // Every statement of the program goes through these functions, on the data module's main
 // connection. Callers write string literals in double quotes; the layer turns each " into '
 // and each ^^ into " before sending. Values from outside go in through sqlValue().
-#include "data/ClientDataSet.h"
-#include "data/DataPacket.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "db/ClientDataSet.h"
+#include "db/DataPacket.h"
 
 #include <QRecursiveMutex>
 #include <QString>

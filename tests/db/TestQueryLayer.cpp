@@ -1,8 +1,8 @@
 // Quote conversion, command classification, QueryData/QueryValue and ApplyDelta against the
 // run's private MariaDB server.
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"

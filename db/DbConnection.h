@@ -1,7 +1,7 @@
 #pragma once
 // One MySQL connection over MariaDB Connector/C. Failures become Error with the client
 // library's or the server's own message text.
-#include "data/DataPacket.h"
+#include "db/DataPacket.h"
 
 #include <QHash>
 #include <QString>

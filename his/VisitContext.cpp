@@ -1,12 +1,12 @@
-#include "data/SessionSteps.h"
+#include "his/VisitContext.h"
 
-#include "app/Messages.h"
-#include "data/ClientDataSet.h"
-#include "data/Error.h"
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "base/Messages.h"
+#include "db/ClientDataSet.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 
 #include <QCoreApplication>
 #include <functional>
