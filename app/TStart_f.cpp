@@ -576,7 +576,7 @@ void TStart_f::recheckTimer()
     if (!values) {
         openConnectionDialog();
         m_messages.info(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
-        terminate();
+        closeProgram();
         return;
     }
     password_value = values->password;
@@ -608,7 +608,7 @@ void TStart_f::openConnectionDialog()
     dialog.exec();
 }
 
-void TStart_f::terminate()
+void TStart_f::closeProgram()
 {
     for (QTimer* t : {&recheck, &Timer1, &Timer_start, &CloseTimer})
         t->stop();
@@ -617,7 +617,7 @@ void TStart_f::terminate()
 
 void TStart_f::LoadSessionUser()
 {
-    setPanel(3, LoadSessionUserValues(*m_dm));
+    setPanel(3, findLoggedInUser(*m_dm));
     showConnectionPanels();
     pp_special_service_place_type_cds.load(
         QueryData(*m_dm, QStringLiteral("select * from pp_special_service_place_type")));
@@ -665,8 +665,8 @@ void TStart_f::visitContextStep()
 {
     SessionValues& s = m_dm->session;
     s.CurrentVn = QStringLiteral("000000000000");
-    fhn = ReadCurrentHn(*m_dm);
-    setPanel(7, fhn + QStringLiteral(" : ") + ReadPatientName(*m_dm, fhn));
+    fhn = readCurrentHn(*m_dm);
+    setPanel(7, fhn + QStringLiteral(" : ") + readPatientName(*m_dm, fhn));
     if (s.LoginName.isEmpty()) {
         m_messages.info(QStringLiteral("ไม่พบ user ที่ใช้งาน HOSxP !"));
         return;
@@ -695,7 +695,7 @@ void TStart_f::presetStaff()
 void TStart_f::Timer_startTimer()
 {
     Timer_start.stop();
-    ReadHostSettings(*m_dm);
+    readHostSettings(*m_dm);
     presetStaff();
 }
 
@@ -732,10 +732,10 @@ void TStart_f::dxNavBar1Item8Click()
     openConnectionDialog();
 }
 
-QuickEntry TStart_f::quickEntry() const
+ServiceEntry TStart_f::serviceEntry() const
 {
-    return QuickEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
-                      cxDateEdit1->value()};
+    return ServiceEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
+                        cxDateEdit1->value()};
 }
 
 bool TStart_f::requiredBoxesFilled(bool needService)
@@ -764,7 +764,7 @@ void TStart_f::cxButton5Click()
     if (!requiredBoxesFilled(true))
         return;
     m_serviceList.addService(*m_dm, m_dm->session.CurrentVn, fhn, cxLookupComboBox3->keyValue(),
-                             quickEntry());
+                             serviceEntry());
 }
 
 template <typename Form> void TStart_f::openChecklist()
@@ -772,7 +772,7 @@ template <typename Form> void TStart_f::openChecklist()
     if (!requiredBoxesFilled(false))
         return;
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
-    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, quickEntry(), this);
+    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, serviceEntry(), this);
     form->fhn = fhn;
     form->fvn = m_dm->session.CurrentVn;
     form->exec();
@@ -847,7 +847,12 @@ void TStart_f::update_now()
     }
     if (!QFileInfo::exists(target))
         return;
-    RunProgram(m_platform, QStringLiteral("open"), target, QString(), QString());
+    // An updater that cannot be started is reported and the old build goes on working: closing
+    // now would only bring the nurse back to the same offer at the next start.
+    if (!RunProgram(m_platform, QStringLiteral("open"), target, QString(), QString())) {
+        m_messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
+        return;
+    }
     m_updaterStarted = true;
     cxButton3Click();
 }

@@ -77,7 +77,7 @@ public:
     void cxButton3Click();
 
     // The staff, place and date chosen now.
-    QuickEntry quickEntry() const;
+    ServiceEntry serviceEntry() const;
 
     // Self-update: offers, downloads and starts the updater, then closes the window. Returns
     // without doing anything when offline or declined; throws Error when it fails.
@@ -107,7 +107,7 @@ private:
     bool requiredBoxesFilled(bool needService);
     // Opens a checklist form modally for the current patient and visit, then destroys it.
     template <typename Form> void openChecklist();
-    void terminate();
+    void closeProgram();
     void layOutGridColumns();
     void updateGridFooter();
     void deleteGridRow();

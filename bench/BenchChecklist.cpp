@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     TDSDM& dm = session.dm;
     Messages& messages = session.messages;
     bench::RawConnection raw(params);
-    const QuickEntry entry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()};
+    const ServiceEntry entry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()};
     const int runs = 7;
 
     // Opening: construction, the twenty loads and the first paint.

@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
         list.load(dm, hn);
         for (int i = 0; i < 100; ++i)
             list.addService(dm, QStringLiteral("000000000000"), hn, 901,
-                            QuickEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
+                            ServiceEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
         // Both sides write the same rows into the same table state: each run first saves them
         // once (recording the statements), deletes them, and then times the plain client and the
         // program's write of the same change log, each after deleting the rows again.

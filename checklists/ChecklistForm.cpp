@@ -22,7 +22,7 @@ constexpr int ButtonHeight = 31;
 } // namespace
 
 ChecklistForm::ChecklistForm(const ChecklistDefinition& definition, TDSDM& dm, Messages& messages,
-                             ServiceList& services, const QuickEntry& entry, QWidget* parent)
+                             ServiceList& services, const ServiceEntry& entry, QWidget* parent)
     : QDialog(parent), m_definition(definition), m_dm(dm), m_messages(messages),
       m_services(services), m_entry(entry), m_checklist(definition)
 {

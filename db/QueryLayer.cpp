@@ -52,7 +52,7 @@ void pumpMessages()
 
 } // namespace
 
-bool IsCommandText(const QString& sql)
+bool isCommandText(const QString& sql)
 {
     const QString head = classifyingText(sql);
     for (const char* verb : {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"})
@@ -61,7 +61,7 @@ bool IsCommandText(const QString& sql)
     return false;
 }
 
-QRecursiveMutex& QueryLock()
+QRecursiveMutex& queryLock()
 {
     static QRecursiveMutex lock;
     return lock;
@@ -70,9 +70,9 @@ QRecursiveMutex& QueryLock()
 DataPacket QueryData(TDSDM& dm, const QString& sql)
 {
     pumpMessages();
-    QMutexLocker locker(&QueryLock());
+    QMutexLocker locker(&queryLock());
     const QString text = ConvertQuotes(sql);
-    if (IsCommandText(sql)) {
+    if (isCommandText(sql)) {
         dm.DSDBConnection.execute(text);
         return DataPacket();
     }

@@ -18,10 +18,10 @@ QString ReplaceAllText(const QString& text, const QString& find, const QString& 
 // " becomes ', then ^^ becomes ".
 QString ConvertQuotes(const QString& text);
 // Whether the text as written starts with UPDATE, DROP, CREATE, ALTER, DELETE or INSERT.
-bool IsCommandText(const QString& sql);
+bool isCommandText(const QString& sql);
 
 // The lock around every round trip of QueryData; the owning thread may take it again.
-QRecursiveMutex& QueryLock();
+QRecursiveMutex& queryLock();
 
 // Runs a statement; a query's whole result comes back, a command gives an empty packet.
 // Lets the message queue run first. Errors reach the caller as Error.

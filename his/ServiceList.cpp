@@ -12,7 +12,7 @@ void ServiceList::load(TDSDM& dm, const QString& hn)
 }
 
 void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
-                             const QVariant& typeId, const QuickEntry& entry)
+                             const QVariant& typeId, const ServiceEntry& entry)
 {
     ClientDataSet& ds = pp_special_cds;
     ds.insert();

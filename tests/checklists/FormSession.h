@@ -30,7 +30,7 @@ struct FormSession
         dm.session.HospitalCode = QStringLiteral("10669");
         dm.session.CurrentVn = Vn;
         services.load(dm, Hn);
-        entry = QuickEntry{QStringLiteral("0001"), 1,
+        entry = ServiceEntry{QStringLiteral("0001"), 1,
                            QDateTime(QDate::currentDate(), QTime(10, 15, 30))};
         dm.DSDBConnection.setObserver([this](const QString& sql) {
             statements << sql;
@@ -81,7 +81,7 @@ struct FormSession
     FakePlatform platform;
     TDSDM dm;
     ServiceList services;
-    QuickEntry entry;
+    ServiceEntry entry;
     QStringList statements;
     std::function<void(const QString&)> onStatement;
 };

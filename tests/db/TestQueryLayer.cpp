@@ -102,7 +102,7 @@ void TestQueryLayer::classifiesCommands()
 {
     QFETCH(QString, sql);
     QFETCH(bool, command);
-    QCOMPARE(IsCommandText(sql), command);
+    QCOMPARE(isCommandText(sql), command);
 }
 
 void TestQueryLayer::sendsConvertedQuotes()
@@ -142,9 +142,9 @@ void TestQueryLayer::serverErrorReachesCallerAndReleasesLock()
     // the lock is free for another thread
     bool taken = false;
     std::thread other([&] {
-        taken = QueryLock().tryLock();
+        taken = queryLock().tryLock();
         if (taken)
-            QueryLock().unlock();
+            queryLock().unlock();
     });
     other.join();
     QVERIFY(taken);

@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
         list.load(dm, hn);
         for (int i = 0; i < rows; ++i) {
             list.addService(dm, vn, hn, 901,
-                            QuickEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
+                            ServiceEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
             if ((i + 1) % batch == 0 || i + 1 == rows) {
                 const SaveResult saved = list.saveAll(dm, vn, hn);
                 written += saved.written;
