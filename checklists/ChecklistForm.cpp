@@ -1,5 +1,6 @@
 #include "checklists/ChecklistForm.h"
 
+#include "base/BusyScope.h"
 #include "base/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
@@ -152,6 +153,7 @@ void ChecklistForm::showEvent(QShowEvent* event)
 void ChecklistForm::FormShow()
 {
     cxPageControl1->setCurrentIndex(0);
+    const BusyScope busy;
     m_checklist.load(m_dm);
 }
 
@@ -161,7 +163,10 @@ void ChecklistForm::cxButton2Click()
         return;
     m_saving = true;
     const auto saved = qScopeGuard([this] { m_saving = false; });
-    m_checklist.save(m_dm, m_services, fvn, fhn, m_entry, m_messages);
+    {
+        const BusyScope busy;
+        m_checklist.save(m_dm, m_services, fvn, fhn, m_entry, m_messages);
+    }
     accept();
 }
 

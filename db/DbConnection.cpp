@@ -1,5 +1,6 @@
 #include "db/DbConnection.h"
 
+#include "base/DailyLog.h"
 #include "base/Error.h"
 #include "db/SqlValue.h"
 
@@ -139,6 +140,7 @@ void DbConnection::open()
                             CLIENT_FOUND_ROWS)) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         mysql_close(mysql);
+        logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
         throw Error(message);
     }
     m_mysql = mysql;
@@ -153,10 +155,21 @@ void DbConnection::close()
     m_wanted = false;
 }
 
-void DbConnection::fail()
+QString DbConnection::target() const
+{
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(m_params.user, m_params.server)
+        .arg(m_params.port)
+        .arg(m_params.database);
+}
+
+void DbConnection::fail(const QString& sql)
 {
     const unsigned int code = mysql_errno(m_mysql);
     const QString message = QString::fromUtf8(mysql_error(m_mysql));
+    // Every failed statement, with the server's own words, passes here.
+    logNote(QStringLiteral("statement failed"),
+            QStringLiteral("%1 (%2) on %3\n%4").arg(message).arg(code).arg(target(), sql));
     if (connectionLost(code)) {
         // The next statement opens the connection again; this one is not sent twice.
         mysql_close(m_mysql);
@@ -168,15 +181,22 @@ void DbConnection::fail()
 void DbConnection::send(const QString& sql)
 {
     if (!m_mysql) {
-        if (!m_wanted)
-            throw Error(QStringLiteral("Not connected to the database server"));
+        if (!m_wanted) {
+            const QString message =
+                QStringLiteral("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู "
+                               "\"กำหนดค่าเชื่อมต่อ\" แล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ\n"
+                               "Not connected to the database server");
+            logNote(QStringLiteral("statement failed"),
+                    QStringLiteral("not connected to %1\n%2").arg(target(), sql));
+            throw Error(message);
+        }
         open();
     }
     if (m_observer)
         m_observer(sql);
     const QByteArray bytes = sql.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
-        fail();
+        fail(sql);
 }
 
 quint64 DbConnection::execute(const QString& sql)
@@ -185,7 +205,7 @@ quint64 DbConnection::execute(const QString& sql)
     if (MYSQL_RES* result = mysql_store_result(m_mysql))
         mysql_free_result(result);
     else if (mysql_field_count(m_mysql) != 0)
-        fail();
+        fail(sql);
     return mysql_affected_rows(m_mysql);
 }
 
@@ -196,7 +216,7 @@ DataPacket DbConnection::query(const QString& sql)
     MYSQL_RES* result = mysql_store_result(m_mysql);
     if (!result) {
         if (mysql_field_count(m_mysql) != 0)
-            fail();
+            fail(sql);
         return packet;
     }
     struct Free

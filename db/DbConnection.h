@@ -41,6 +41,8 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
+    // "user@server:port/database", for the log; never the password.
+    QString target() const;
 
     // Runs a statement that returns no rows; returns the number of rows it changed. Throws Error.
     quint64 execute(const QString& sql);
@@ -61,7 +63,8 @@ public:
 
 private:
     void send(const QString& sql);
-    [[noreturn]] void fail();
+    // Throws the client library's error for the statement, after noting it in the daily log.
+    [[noreturn]] void fail(const QString& sql);
 
     st_mysql* m_mysql = nullptr;
     ConnectionParams m_params;

@@ -1,5 +1,7 @@
 #include "db/TDSDM.h"
 
+#include "base/BusyScope.h"
+#include "base/DailyLog.h"
 #include "base/Error.h"
 #include "base/Messages.h"
 
@@ -31,9 +33,11 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
 {
     ConnectionParams main{values.host, 0, values.db, values.user, values.password};
     main.port = toInteger(values.port);
+    const BusyScope busy;
 
     DSDBConnection.setParams(main);
     UniConnection_hos.setParams(main);
+    logNote(QStringLiteral("connect"), DSDBConnection.target());
     try {
         UniConnection_hos.open();
     } catch (const Error&) {
@@ -53,4 +57,6 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
     } catch (const Error& e) {
         messages.error(QStringLiteral("Connect Error  UniConnection_hos : \r") + e.text());
     }
+    if (DSDBConnection.isOpen())
+        logNote(QStringLiteral("connected"), DSDBConnection.target());
 }

@@ -1,5 +1,6 @@
 #include "his/ServiceList.h"
 
+#include "base/Error.h"
 #include "db/QueryLayer.h"
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
@@ -15,6 +16,11 @@ void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
                              const QVariant& typeId, const ServiceEntry& entry)
 {
     ClientDataSet& ds = pp_special_cds;
+    // Not loaded when start-up found no HIS user here or stopped before the patient.
+    if (!ds.isActive())
+        throw Error(QStringLiteral("ยังไม่ได้โหลดรายการบริการของผู้ป่วย (เช่น ไม่พบผู้ใช้ HOSxP "
+                                   "ที่เข้าระบบในเครื่องนี้) กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
+                                   "หรือแจ้งผู้ดูแลระบบ\nDataset is not open"));
     ds.insert();
     try {
         ds.setValue(QStringLiteral("pp_special_id"),

@@ -199,8 +199,11 @@ void TestUpdate::failedUpdateStopsTheTick_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("requests");
     const QString invalid = QStringLiteral("Invalid Upgrade URL");
+    // A failed download says in Thai what to do, then what went wrong.
+    const QString failed =
+        QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ หรือแจ้งผู้ดูแลระบบ\n");
     const QString refused =
-        QStringLiteral("Address refused, only http and https addresses are downloaded: ");
+        failed + "Address refused, only http and https addresses are downloaded: ";
 
     QTest::newRow("no patch row") << QVariant() << true << invalid << QStringList();
     QTest::newRow("NULL address") << sqlNull() << true << invalid << QStringList();
@@ -209,12 +212,13 @@ void TestUpdate::failedUpdateStopsTheTick_data()
     QTest::newRow("blanks and control characters")
         << QVariant(" \t\r\n\x01 ") << true << invalid << QStringList();
     QTest::newRow("404") << QVariant("{server}/missing") << true
-                         << "Download failed, the server answered HTTP 404 Not Found: "
-                            "{server}/missing"
+                         << failed + "Download failed, the server answered HTTP 404 Not Found: "
+                                     "{server}/missing"
                          << QStringList{"/missing"};
     QTest::newRow("connection dropped half-way")
         << QVariant("{server}/dropped") << true
-        << "Download failed, the connection closed before the whole file arrived: {server}/dropped"
+        << failed + "Download failed, the connection closed before the whole file arrived: "
+                    "{server}/dropped"
         << QStringList{"/dropped"};
     QTest::newRow("ftp address") << QVariant("ftp://127.0.0.1/file") << true
                                  << refused + "ftp://127.0.0.1/file" << QStringList();
@@ -222,11 +226,11 @@ void TestUpdate::failedUpdateStopsTheTick_data()
         << QVariant("file:///bin/sh") << true << refused + "file:///bin/sh" << QStringList();
     QTest::newRow("redirect to a local file")
         << QVariant("{server}/to-file") << true
-        << "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
+        << failed + "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
         << QStringList{"/to-file"};
     QTest::newRow("file cannot be written")
         << QVariant("{server}/file") << false
-        << "Cannot write the update file {target}: No such file or directory"
+        << failed + "Cannot write the update file {target}: No such file or directory"
         << QStringList{"/file"};
 }
 
