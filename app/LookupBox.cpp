@@ -34,8 +34,6 @@ LookupBox::LookupBox(QWidget* parent, bool typeToFilter) : QComboBox(parent)
     }
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    // Otherwise Enter would move the choice to the first row of the same name.
-    setDuplicatesEnabled(true);
     auto* completer = new QCompleter(m_offered, this);
     // The offered rows are filtered here, by words; the completer shows them all.
     completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
@@ -124,7 +122,6 @@ void LookupBox::settle()
     }
     setCurrentIndex(row);
     lineEdit()->setText(row >= 0 ? itemText(row) : QString());
-    offerRowsFor(QString());
 }
 
 void LookupBox::focusOutEvent(QFocusEvent* event)
