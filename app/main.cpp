@@ -36,10 +36,13 @@ void answerCommandLine(int argc, char* argv[])
         parser.showVersion();
 }
 
+// The account the program runs under, as the environment tells it (Windows first).
 QString userName()
 {
-    const QString windows = qEnvironmentVariable("USERNAME");
-    return windows.isEmpty() ? qEnvironmentVariable("USER") : windows;
+    for (const char* name : {"USERNAME", "USER", "LOGNAME"})
+        if (const QString value = qEnvironmentVariable(name); !value.isEmpty())
+            return value;
+    return QDir::home().dirName();
 }
 
 } // namespace
