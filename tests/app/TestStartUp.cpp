@@ -187,7 +187,11 @@ void TestStartUp::nullHnStopsVisitContext()
     f.db.exec("UPDATE sys_var SET sys_value=NULL WHERE sys_name='hn_online_for_pelvo'");
     QVERIFY(f.startAndWait());
     QCOMPARE(f.messages.texts.size(), 1);
-    QVERIFY2(f.messages.texts[0].contains("NULL"), qPrintable(f.messages.texts[0]));
+    // What to do in Thai first, then the detail for IT.
+    QCOMPARE(f.messages.texts[0],
+             QString("ไม่พบ HN ของผู้ป่วยที่เลือกไว้ในโปรแกรม HOSxP กรุณาเลือกผู้ป่วยใน HOSxP "
+                     "แล้วเปิดโปรแกรมนี้ใหม่\nThe current patient's HN in sys_var "
+                     "\"hn_online_for_pelvo\" is NULL"));
     QCOMPARE(f.window().panelText(7), QString());
     QVERIFY(!f.window().serviceList().pp_special_cds.isActive());
     // the snapshot still preset the staff box

@@ -71,6 +71,7 @@ private slots:
     void spaceTicksFromEitherColumn();
     void busyWhileLoadingAndSaving();
     void busyEndsWhenLoadingFails();
+    void saveWithoutLoadedListSaysWhy();
 };
 
 void TestChecklistForm::tickStates_data()
@@ -525,6 +526,22 @@ void TestChecklistForm::busyEndsWhenLoadingFails()
     QVERIFY(!BusyScope::active());
     QCOMPARE(shown, (QList<bool>{true, false}));
     BusyScope::setIndicator(nullptr);
+}
+
+void TestChecklistForm::saveWithoutLoadedListSaysWhy()
+{
+    FormSession s;
+    s.services.pp_special_cds.close(); // start-up found no HIS user: the list was never loaded
+    auto form = s.open<TSpecial_pp_edit_5_f>();
+    tickType(*form, 0, 193);
+    clickSave(*form);
+    QCOMPARE(s.messages.texts,
+             QStringList{"ยังไม่ได้โหลดรายการบริการของผู้ป่วย (เช่น ไม่พบผู้ใช้ HOSxP ที่เข้าระบบในเครื่องนี้) "
+                         "กรุณาปิดโปรแกรมแล้วเปิดใหม่ หรือแจ้งผู้ดูแลระบบ\nDataset is not open"});
+    QVERIFY(form->isVisible()); // the form stays open with its ticks
+    QCOMPARE(codeOf(form->checklist().table(0), 1), QString("1"));
+    // No service number was taken for a row that could not be added.
+    QCOMPARE(s.db.value("select serial_no from serial where name='pp_special_id'").toInt(), 2);
 }
 
 QTEST_MAIN(TestChecklistForm)
