@@ -3,6 +3,7 @@
 #include "app/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
+#include "data/TDSDM.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -161,6 +162,7 @@ void ChecklistForm::cxButton2Click()
         return;
     m_saving = true;
     const auto saved = qScopeGuard([this] { m_saving = false; });
+    m_dm.ensureConnected();
     m_checklist.save(m_dm, m_services, fvn, fhn, m_entry, m_messages);
     accept();
 }

@@ -89,9 +89,12 @@ QVariant toValue(const Column& column, bool isUnsigned, const char* data, unsign
     return QString::fromUtf8(bytes);
 }
 
-bool connectionLost(unsigned int code)
+// Errors after which the connection cannot be trusted with another statement: every error of
+// the client library (lost, timed out, out of sync), and the server's own ending of a session.
+bool connectionFailed(unsigned int code)
 {
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code == 1053 /* shutdown */ ||
+           code == 1927 /* connection killed */ || code == 4031 /* idle session ended */;
 }
 
 } // namespace
@@ -123,8 +126,9 @@ void DbConnection::open()
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw Error(QStringLiteral("Out of memory"));
-    const unsigned int timeout = 15;
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &m_limits.connectSeconds);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &m_limits.readSeconds);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_limits.writeSeconds);
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));
     if (charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0)
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -134,15 +138,27 @@ void DbConnection::open()
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
     const QByteArray database = m_params.database.toUtf8();
+    // The session's settings are ours whatever the server's defaults: what we report as
+    // written is committed, a value too long is refused rather than cut, and a lock held by a
+    // stuck session costs seconds. The server's other sql_mode flags stay as they are.
+    const QByteArray setup =
+        QStringLiteral(
+            "SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM "
+            "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')), SESSION lock_wait_timeout=%1, "
+            "SESSION innodb_lock_wait_timeout=%1")
+            .arg(m_limits.lockWaitSeconds)
+            .toUtf8();
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
                             database.constData(), unsigned(m_params.port), nullptr,
-                            CLIENT_FOUND_ROWS)) {
+                            CLIENT_FOUND_ROWS) ||
+        mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         mysql_close(mysql);
-        throw Error(message);
+        throw ConnectionError(message);
     }
     m_mysql = mysql;
     m_wanted = true;
+    m_lost.clear();
 }
 
 void DbConnection::close()
@@ -151,30 +167,66 @@ void DbConnection::close()
         mysql_close(m_mysql);
     m_mysql = nullptr;
     m_wanted = false;
+    m_lost.clear();
+}
+
+void DbConnection::drop(const QString& reason)
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
+    m_lost = reason;
+}
+
+void DbConnection::ensureAlive()
+{
+    if (!m_wanted)
+        return;
+    if (m_mysql) {
+        if (mysql_ping(m_mysql) == 0)
+            return;
+        drop(QString::fromUtf8(mysql_error(m_mysql)));
+    }
+    try {
+        open();
+    } catch (const Error& e) {
+        m_lost = e.text();
+        throw ConnectionError(e.text());
+    }
+}
+
+bool DbConnection::noBackslashEscapes() const
+{
+    unsigned int status = 0;
+    if (m_mysql)
+        mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
 }
 
 void DbConnection::fail()
 {
     const unsigned int code = mysql_errno(m_mysql);
     const QString message = QString::fromUtf8(mysql_error(m_mysql));
-    if (connectionLost(code)) {
-        // The next statement opens the connection again; this one is not sent twice.
-        mysql_close(m_mysql);
-        m_mysql = nullptr;
+    if (connectionFailed(code)) {
+        // Whether the server ran the statement is unknown: it is not sent again, and nothing
+        // else is sent on this connection until it is opened again.
+        drop(message);
+        throw ConnectionError(message);
     }
     throw Error(message);
 }
 
 void DbConnection::send(const QString& sql)
 {
-    if (!m_mysql) {
-        if (!m_wanted)
-            throw Error(QStringLiteral("Not connected to the database server"));
-        open();
-    }
+    if (!m_mysql)
+        throw ConnectionError(
+            m_lost.isEmpty() ? QStringLiteral("Not connected to the database server") : m_lost);
+    // The session's sql_mode may have changed since the text was built (a reopened session
+    // takes the server's current one), so the escapes are fitted to it here.
+    const QString text = noBackslashEscapes() ? forNoBackslashEscapes(sql) : sql;
     if (m_observer)
-        m_observer(sql);
-    const QByteArray bytes = sql.toUtf8();
+        m_observer(text);
+    const QByteArray bytes = text.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
         fail();
 }

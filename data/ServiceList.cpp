@@ -42,6 +42,7 @@ SaveResult ServiceList::saveAll(TDSDM& dm, const QString& vn, const QString& hn)
     SaveResult saved;
     if (ds.changeCount() == 0)
         return saved;
+    dm.ensureConnected();
     const QString sql = QStringLiteral("select * from pp_special   where vn=") + sqlValue(vn) +
                         QStringLiteral(" and hn=") + sqlValue(hn);
     ApplyResult result;
