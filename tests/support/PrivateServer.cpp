@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <chrono>
+#include <csignal>
 
 PrivateServer::PrivateServer()
 {
@@ -13,7 +15,48 @@ PrivateServer::PrivateServer()
 
 PrivateServer::~PrivateServer()
 {
+    resume();
     stop();
+}
+
+void PrivateServer::signalServer(int signal)
+{
+    QFile file(m_dir.filePath(QStringLiteral("mysqld.pid")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the private server has no pid file");
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    if (pid <= 0 || ::kill(pid_t(pid), signal) != 0)
+        qFatal("cannot signal the private server's process %lld", pid);
+}
+
+void PrivateServer::pause(int resumeAfterMs)
+{
+    resume();
+    signalServer(SIGSTOP);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paused = true;
+    m_watchdog = std::thread([this, resumeAfterMs] {
+        std::unique_lock<std::mutex> wait(m_mutex);
+        if (!m_resumed.wait_for(wait, std::chrono::milliseconds(resumeAfterMs),
+                                [this] { return !m_paused; })) {
+            m_paused = false;
+            signalServer(SIGCONT);
+        }
+    });
+}
+
+void PrivateServer::resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_paused) {
+            m_paused = false;
+            signalServer(SIGCONT);
+        }
+    }
+    m_resumed.notify_all();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
 }
 
 void PrivateServer::run(const QString& command)
@@ -78,4 +121,11 @@ void PrivateServer::exec(const QString& database, const QString& sql)
     DbConnection c;
     openOn(c, m_port, database);
     c.execute(sql);
+}
+
+void PrivateServer::runFile(const QString& database, const QString& fileName)
+{
+    DbConnection c;
+    openOn(c, m_port, database);
+    TestDatabase::runFileOn(c, fileName);
 }
