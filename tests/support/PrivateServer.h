@@ -30,7 +30,7 @@ public:
 
 private:
     void run(const QString& command);
-    void signalServer(int signal);
+    qint64 signalServer(int signal); // returns the process id
     QTemporaryDir m_dir;
     int m_port = 0;
     std::thread m_watchdog;
