@@ -98,19 +98,24 @@ void TestDbConnection::literalSurvivesRoundTrip()
     if (noBackslashEscapes)
         runWithoutBackslashEscapes(c);
     QCOMPARE(c.noBackslashEscapes(), noBackslashEscapes);
-    QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
-                       DbConnection::literal(value) + ")"),
-             1u);
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
-    const DataPacket found =
-        c.query("select sys_name from sys_var where sys_value=" + DbConnection::literal(value));
-    QCOMPARE(found.rows.size(), 1);
-    QCOMPARE(found.rows[0][0].toString(), QString("k"));
-    QCOMPARE(c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" +
-                       DbConnection::literal(value)),
-             1u);
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
-             QString("untouched"));
+    try {
+        QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
+                           DbConnection::literal(value) + ")"),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        const DataPacket found =
+            c.query("select sys_name from sys_var where sys_value=" + DbConnection::literal(value));
+        QCOMPARE(found.rows.size(), 1);
+        QCOMPARE(found.rows[0][0].toString(), QString("k"));
+        QCOMPARE(c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" +
+                           DbConnection::literal(value)),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("untouched"));
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
 }
 
 void TestDbConnection::failureCarriesServerText()

@@ -215,21 +215,27 @@ void TestQueryLayer::sqlValueSurvivesConversion()
     Session s(db);
     if (noBackslashEscapes)
         runWithoutBackslashEscapes(s.dm);
-    QueryData(s.dm,
-              "insert into sys_var (sys_name, sys_value) values (\"k\", " + sqlValue(value) + ")");
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
-    QCOMPARE(QueryValue(s.dm, "select sys_name from sys_var where sys_value=" + sqlValue(value))
-                 .toString(),
-             QString("k"));
-    QCOMPARE(
-        QueryData(s.dm, "select * from sys_var where sys_value=" + sqlValue(value)).rows.size(), 1);
-    // inside quotes of the caller's own, as a value list is built
-    QCOMPARE(QueryValue(s.dm, "select count(*) from sys_var where sys_value in ('" +
-                                  sqlEscaped(value) + "', \"none\")")
-                 .toInt(),
-             1);
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
-             QString("no"));
+    try {
+        QueryData(s.dm, "insert into sys_var (sys_name, sys_value) values (\"k\", " +
+                            sqlValue(value) + ")");
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        QCOMPARE(QueryValue(s.dm, "select sys_name from sys_var where sys_value=" + sqlValue(value))
+                     .toString(),
+                 QString("k"));
+        QCOMPARE(
+            QueryData(s.dm, "select * from sys_var where sys_value=" + sqlValue(value)).rows.size(),
+            1);
+        // inside quotes of the caller's own, as a value list is built
+        QCOMPARE(QueryValue(s.dm, "select count(*) from sys_var where sys_value in ('" +
+                                      sqlEscaped(value) + "', \"none\")")
+                     .toInt(),
+                 1);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("no"));
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
 }
 
 namespace {
@@ -342,27 +348,33 @@ void TestQueryLayer::applyDeltaWritesValuesInBothModes()
     Session s(db);
     if (noBackslashEscapes)
         runWithoutBackslashEscapes(s.dm);
-    const QString sql = "select * from sys_var";
-    ClientDataSet ds;
-    ds.load(QueryData(s.dm, sql));
-    ds.append();
-    ds.setValue("sys_name", value);
-    ds.setValue("sys_value", value);
-    ds.post();
-    QCOMPARE(ApplyDelta(s.dm, ds.changeLog(), sql).failed, 0);
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(), value);
+    try {
+        const QString sql = "select * from sys_var";
+        ClientDataSet ds;
+        ds.load(QueryData(s.dm, sql));
+        ds.append();
+        ds.setValue("sys_name", value);
+        ds.setValue("sys_value", value);
+        ds.post();
+        QCOMPARE(ApplyDelta(s.dm, ds.changeLog(), sql).failed, 0);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(),
+                 value);
 
-    // The row is found by its value again, and changed alone.
-    ClientDataSet again;
-    again.load(QueryData(s.dm, "select * from sys_var where sys_name=" + sqlValue(value)));
-    QCOMPARE(again.rowCount(), 1);
-    editRow(again, 0, "sys_value", value + value);
-    QCOMPARE(ApplyDelta(s.dm, again.changeLog(), sql).failed, 0);
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(),
-             value + value);
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
-             QString("no"));
-    QCOMPARE(db.value("select count(*) from sys_var").toInt(), 2);
+        // The row is found by its value again, and changed alone.
+        ClientDataSet again;
+        again.load(QueryData(s.dm, "select * from sys_var where sys_name=" + sqlValue(value)));
+        QCOMPARE(again.rowCount(), 1);
+        editRow(again, 0, "sys_value", value + value);
+        QCOMPARE(ApplyDelta(s.dm, again.changeLog(), sql).failed, 0);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(),
+                 value + value);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("no"));
+        QCOMPARE(db.value("select count(*) from sys_var").toInt(), 2);
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
 }
 
 namespace {
