@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -183,9 +184,17 @@ void DbConnection::ensureAlive()
     if (!m_wanted)
         return;
     if (m_mysql) {
+        QElapsedTimer pinging;
+        pinging.start();
         if (mysql_ping(m_mysql) == 0)
             return;
-        drop(QString::fromUtf8(mysql_error(m_mysql)));
+        const QString reason = QString::fromUtf8(mysql_error(m_mysql));
+        drop(reason);
+        // A ping that waited the whole read time-out met a server that accepts but does not
+        // answer: opening again would only wait the connect time-out on top. The next action
+        // tries again.
+        if (pinging.elapsed() >= qint64(m_limits.readSeconds) * 1000)
+            throw ConnectionError(reason);
     }
     try {
         open();

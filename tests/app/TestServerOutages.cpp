@@ -28,6 +28,7 @@ private slots:
     void refusesOverlongHnOnNonStrictServer();
     void hostileHnUnderNoBackslashEscapes();
     void hostileComputerNameUnderNoBackslashEscapes();
+    void pausedServerBeforeAddItem();
     void pausedServerDuringAddItem();
     void pausedServerDuringSaveAll();
     void pausedServerDuringChecklistSave();
@@ -174,6 +175,29 @@ void TestServerOutages::hostileComputerNameUnderNoBackslashEscapes()
     QVERIFY(f->startAndWait());
     QCOMPARE(f->messages.texts, QStringList{"ไม่พบ user ที่ใช้งาน HOSxP !"});
     QCOMPARE(f->window().DSDM().session.LoginName, QString());
+}
+
+void TestServerOutages::pausedServerBeforeAddItem()
+{
+    auto f = window();
+    QVERIFY(f->startAndWait());
+    ClientDataSet& list = f->window().serviceList().pp_special_cds;
+    m_server->pause();
+    QElapsedTimer clock;
+    clock.start();
+    addService(*f);
+    const qint64 waited = clock.elapsed();
+    m_server->resume();
+    qInfo("server paused before Add item: message after %lld ms, %d rows written, %d rows in "
+          "the list, %d to save",
+          waited, rowsWritten() - 2, list.rowCount(), list.changeCount());
+    QCOMPARE(f->messages.texts.size(), 1);
+    QVERIFY2(f->messages.texts[0].contains("server"), qPrintable(f->messages.texts[0]));
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.changeCount(), 0);
+    addService(*f);
+    QCOMPARE(f->messages.texts.size(), 1);
+    QCOMPARE(list.changeCount(), 1);
 }
 
 void TestServerOutages::pausedServerDuringAddItem()
