@@ -579,13 +579,7 @@ void TStart_f::recheckTimer()
         closeProgram();
         return;
     }
-    password_value = values->password;
-    user_value = values->user;
-    host_value = values->host;
-    db_value = values->db;
-    port_value = values->port;
-    m_dm->CheckConnection(
-        ConnectionValues{host_value, user_value, password_value, db_value, port_value});
+    keepAndConnect(*values);
     if (!m_dm->DSDBConnection.isOpen())
         openConnectionDialog();
     LoadSessionUser();
@@ -596,16 +590,19 @@ void TStart_f::openConnectionDialog()
 {
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
-        [this](const ConnectionValues& v) {
-            password_value = v.password;
-            user_value = v.user;
-            host_value = v.host;
-            db_value = v.db;
-            port_value = v.port;
-            m_dm->CheckConnection(v);
-        },
+        [this](const ConnectionValues& v) { keepAndConnect(v); },
         this);
     dialog.exec();
+}
+
+void TStart_f::keepAndConnect(const ConnectionValues& values)
+{
+    password_value = values.password;
+    user_value = values.user;
+    host_value = values.host;
+    db_value = values.db;
+    port_value = values.port;
+    m_dm->CheckConnection(values);
 }
 
 void TStart_f::closeProgram()

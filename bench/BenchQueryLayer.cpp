@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     bench::buildDatabase(database,
                          {QStringLiteral("his_schema.sql"), QStringLiteral("his_basic.sql"),
                           QStringLiteral("service_types.sql")});
-    const ConnectionParams params = bench::serverParams(database);
+    const ConnectionValues params = bench::serverParams(database);
     bench::Session session(database);
     TDSDM& dm = session.dm;
     bench::RawConnection raw(params);

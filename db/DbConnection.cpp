@@ -101,7 +101,7 @@ DbConnection::~DbConnection()
     close();
 }
 
-void DbConnection::setParams(const ConnectionParams& params)
+void DbConnection::setParams(const ConnectionValues& params)
 {
     if (params == m_params)
         return;
@@ -130,12 +130,12 @@ void DbConnection::open()
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     else if (!charset.isEmpty())
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.toLatin1().constData());
-    const QByteArray server = m_params.server.toUtf8();
+    const QByteArray server = m_params.host.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
-    const QByteArray database = m_params.database.toUtf8();
+    const QByteArray database = m_params.db.toUtf8();
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
-                            database.constData(), unsigned(m_params.port), nullptr,
+                            database.constData(), m_params.port.toUInt(), nullptr,
                             CLIENT_FOUND_ROWS)) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         mysql_close(mysql);

@@ -28,6 +28,14 @@ QString ConvertQuotes(const QString& text)
                           QStringLiteral("^^"), QStringLiteral("\""));
 }
 
+QString asciiUpper(QString text)
+{
+    for (QChar& c : text)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return text;
+}
+
 namespace {
 
 // Blanks and control characters off both ends, ASCII letters upper-cased.
@@ -38,11 +46,7 @@ QString classifyingText(const QString& sql)
         ++begin;
     while (end > begin && sql.at(end - 1).unicode() <= ' ')
         --end;
-    QString out = sql.mid(begin, std::min<qsizetype>(end - begin, 16));
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return out;
+    return asciiUpper(sql.mid(begin, std::min<qsizetype>(end - begin, 16)));
 }
 
 void pumpMessages()

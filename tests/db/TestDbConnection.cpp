@@ -74,7 +74,7 @@ void TestDbConnection::failureCarriesServerText()
 {
     TestDatabase db;
     DbConnection c;
-    ConnectionParams p = db.params();
+    ConnectionValues p = db.params();
     p.password = "wrong";
     c.setParams(p);
     try {
@@ -105,8 +105,8 @@ void TestDbConnection::sameParamsKeepConnectionOpen()
     c.setParams(db.params());
     QVERIFY(c.isOpen());
     QCOMPARE(c.query("select connection_id()").rows[0][0], id);
-    ConnectionParams other = db.params();
-    other.database = "mysql";
+    ConnectionValues other = db.params();
+    other.db = "mysql";
     c.setParams(other);
     QVERIFY(!c.isOpen());
 }

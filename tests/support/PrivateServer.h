@@ -14,7 +14,7 @@ public:
     void stop();
     int port() const { return m_port; }
     // A database built from the schema and the seed, reached as the program reaches it.
-    ConnectionParams createDatabase(const QString& name, const QString& seedFile);
+    ConnectionValues createDatabase(const QString& name, const QString& seedFile);
     // A connection of the test's own to that database.
     QVariant value(const QString& database, const QString& sql);
     void exec(const QString& database, const QString& sql);
