@@ -1,21 +1,21 @@
 #include "app/TStart_f.h"
 
 #include "app/DateBox.h"
-#include "app/Guard.h"
 #include "app/LookupBox.h"
-#include "app/Messages.h"
-#include "app/Platform.h"
+#include "base/Guard.h"
+#include "base/Messages.h"
+#include "base/Platform.h"
 #include "checklists/TSpecial_pp_edit_2_f.h"
 #include "checklists/TSpecial_pp_edit_3_f.h"
 #include "checklists/TSpecial_pp_edit_4_f.h"
 #include "checklists/TSpecial_pp_edit_5_f.h"
 #include "checklists/TSpecial_pp_edit_f.h"
-#include "data/DataSetModel.h"
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SessionSteps.h"
-#include "data/SqlValue.h"
-#include "data/VersionCheck.h"
+#include "db/DataSetModel.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "his/HostUtils.h"
+#include "his/VersionCheck.h"
+#include "his/VisitContext.h"
 #include "settings/SettingsFile.h"
 #include "settings/TConnecting_F.h"
 
@@ -576,16 +576,10 @@ void TStart_f::recheckTimer()
     if (!values) {
         openConnectionDialog();
         m_messages.info(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
-        terminate();
+        closeProgram();
         return;
     }
-    password_value = values->password;
-    user_value = values->user;
-    host_value = values->host;
-    db_value = values->db;
-    port_value = values->port;
-    m_dm->CheckConnection(
-        ConnectionValues{host_value, user_value, password_value, db_value, port_value});
+    keepAndConnect(*values);
     if (!m_dm->DSDBConnection.isOpen())
         openConnectionDialog();
     LoadSessionUser();
@@ -596,19 +590,22 @@ void TStart_f::openConnectionDialog()
 {
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
-        [this](const ConnectionValues& v) {
-            password_value = v.password;
-            user_value = v.user;
-            host_value = v.host;
-            db_value = v.db;
-            port_value = v.port;
-            m_dm->CheckConnection(v);
-        },
+        [this](const ConnectionValues& v) { keepAndConnect(v); },
         this);
     dialog.exec();
 }
 
-void TStart_f::terminate()
+void TStart_f::keepAndConnect(const ConnectionValues& values)
+{
+    password_value = values.password;
+    user_value = values.user;
+    host_value = values.host;
+    db_value = values.db;
+    port_value = values.port;
+    m_dm->CheckConnection(values);
+}
+
+void TStart_f::closeProgram()
 {
     for (QTimer* t : {&recheck, &Timer1, &Timer_start, &CloseTimer})
         t->stop();
@@ -617,7 +614,7 @@ void TStart_f::terminate()
 
 void TStart_f::LoadSessionUser()
 {
-    setPanel(3, LoadSessionUserValues(*m_dm));
+    setPanel(3, findLoggedInUser(*m_dm));
     showConnectionPanels();
     pp_special_service_place_type_cds.load(
         QueryData(*m_dm, QStringLiteral("select * from pp_special_service_place_type")));
@@ -665,8 +662,8 @@ void TStart_f::visitContextStep()
 {
     SessionValues& s = m_dm->session;
     s.CurrentVn = QStringLiteral("000000000000");
-    fhn = ReadCurrentHn(*m_dm);
-    setPanel(7, fhn + QStringLiteral(" : ") + ReadPatientName(*m_dm, fhn));
+    fhn = readCurrentHn(*m_dm);
+    setPanel(7, fhn + QStringLiteral(" : ") + readPatientName(*m_dm, fhn));
     if (s.LoginName.isEmpty()) {
         m_messages.info(QStringLiteral("ไม่พบ user ที่ใช้งาน HOSxP !"));
         return;
@@ -695,7 +692,7 @@ void TStart_f::presetStaff()
 void TStart_f::Timer_startTimer()
 {
     Timer_start.stop();
-    ReadHostSettings(*m_dm);
+    readHostSettings(*m_dm);
     presetStaff();
 }
 
@@ -732,10 +729,10 @@ void TStart_f::dxNavBar1Item8Click()
     openConnectionDialog();
 }
 
-QuickEntry TStart_f::quickEntry() const
+ServiceEntry TStart_f::serviceEntry() const
 {
-    return QuickEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
-                      cxDateEdit1->value()};
+    return ServiceEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
+                        cxDateEdit1->value()};
 }
 
 bool TStart_f::requiredBoxesFilled(bool needService)
@@ -765,7 +762,7 @@ void TStart_f::cxButton5Click()
         return;
     m_dm->ensureConnected();
     m_serviceList.addService(*m_dm, m_dm->session.CurrentVn, fhn, cxLookupComboBox3->keyValue(),
-                             quickEntry());
+                             serviceEntry());
 }
 
 template <typename Form> void TStart_f::openChecklist()
@@ -774,7 +771,7 @@ template <typename Form> void TStart_f::openChecklist()
         return;
     m_dm->ensureConnected();
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
-    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, quickEntry(), this);
+    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, serviceEntry(), this);
     form->fhn = fhn;
     form->fvn = m_dm->session.CurrentVn;
     form->exec();
@@ -849,7 +846,12 @@ void TStart_f::update_now()
     }
     if (!QFileInfo::exists(target))
         return;
-    RunProgram(m_platform, QStringLiteral("open"), target, QString(), QString());
+    // An updater that cannot be started is reported and the old build goes on working: closing
+    // now would only bring the nurse back to the same offer at the next start.
+    if (!RunProgram(m_platform, QStringLiteral("open"), target, QString(), QString())) {
+        m_messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
+        return;
+    }
     m_updaterStarted = true;
     cxButton3Click();
 }

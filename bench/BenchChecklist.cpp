@@ -6,8 +6,8 @@
 
 #include "checklists/Checklist.h"
 #include "checklists/TSpecial_pp_edit_f.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,12 +25,12 @@ int main(int argc, char* argv[])
     bench::buildDatabase(database,
                          {QStringLiteral("his_schema.sql"), QStringLiteral("his_basic.sql"),
                           QStringLiteral("service_types.sql")});
-    const ConnectionParams params = bench::serverParams(database);
+    const ConnectionValues params = bench::serverParams(database);
     bench::Session session(database);
     TDSDM& dm = session.dm;
     Messages& messages = session.messages;
     bench::RawConnection raw(params);
-    const QuickEntry entry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()};
+    const ServiceEntry entry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()};
     const int runs = 7;
 
     // Opening: construction, the twenty loads and the first paint.

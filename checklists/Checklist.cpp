@@ -1,9 +1,9 @@
 #include "checklists/Checklist.h"
 
-#include "app/Messages.h"
-#include "data/QueryLayer.h"
-#include "data/ServiceList.h"
-#include "data/SqlValue.h"
+#include "base/Messages.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "his/ServiceList.h"
 
 const QString Checklist::Ticked = QStringLiteral("1");
 const QString Checklist::Unticked = QStringLiteral("False");
@@ -49,7 +49,7 @@ void Checklist::load(TDSDM& dm)
 }
 
 void Checklist::save(TDSDM& dm, ServiceList& services, const QString& vn, const QString& hn,
-                     const QuickEntry& entry, Messages& messages)
+                     const ServiceEntry& entry, Messages& messages)
 {
     pp_special_insert_cds.load(QueryData(dm, QStringLiteral("select * from pp_special limit 0")));
     for (int tab = 0; tab < tabCount(); ++tab) {

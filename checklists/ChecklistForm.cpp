@@ -1,9 +1,9 @@
 #include "checklists/ChecklistForm.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -23,7 +23,7 @@ constexpr int ButtonHeight = 31;
 } // namespace
 
 ChecklistForm::ChecklistForm(const ChecklistDefinition& definition, TDSDM& dm, Messages& messages,
-                             ServiceList& services, const QuickEntry& entry, QWidget* parent)
+                             ServiceList& services, const ServiceEntry& entry, QWidget* parent)
     : QDialog(parent), m_definition(definition), m_dm(dm), m_messages(messages),
       m_services(services), m_entry(entry), m_checklist(definition)
 {

@@ -8,7 +8,7 @@ class TSpecial_pp_edit_f : public ChecklistForm
     Q_OBJECT
 public:
     TSpecial_pp_edit_f(TDSDM& dm, Messages& messages, ServiceList& services,
-                       const QuickEntry& entry, QWidget* parent = nullptr)
+                       const ServiceEntry& entry, QWidget* parent = nullptr)
         : ChecklistForm(checklistDefinition(ChecklistKind::General), dm, messages, services, entry,
                         parent)
     {

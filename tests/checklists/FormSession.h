@@ -3,7 +3,7 @@
 // database with every checklist code, the current patient's service list, the staff, place and
 // date, recorded messages and every statement the program sends.
 #include "checklists/ChecklistForm.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -30,7 +30,7 @@ struct FormSession
         dm.session.HospitalCode = QStringLiteral("10669");
         dm.session.CurrentVn = Vn;
         services.load(dm, Hn);
-        entry = QuickEntry{QStringLiteral("0001"), 1,
+        entry = ServiceEntry{QStringLiteral("0001"), 1,
                            QDateTime(QDate::currentDate(), QTime(10, 15, 30))};
         dm.DSDBConnection.setObserver([this](const QString& sql) {
             statements << sql;
@@ -81,7 +81,7 @@ struct FormSession
     FakePlatform platform;
     TDSDM dm;
     ServiceList services;
-    QuickEntry entry;
+    ServiceEntry entry;
     QStringList statements;
     std::function<void(const QString&)> onStatement;
 };

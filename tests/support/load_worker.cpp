@@ -2,9 +2,9 @@
 // list's Add item code (a fresh serial number each) and writes them with Save all.
 //   korvalen-load-worker HOST PORT DATABASE COMPUTER ROWS [BATCH]
 // Prints "written N failed M" and exits 0 when every row was written.
-#include "data/Error.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 
@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
         list.load(dm, hn);
         for (int i = 0; i < rows; ++i) {
             list.addService(dm, vn, hn, 901,
-                            QuickEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
+                            ServiceEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
             if ((i + 1) % batch == 0 || i + 1 == rows) {
                 const SaveResult saved = list.saveAll(dm, vn, hn);
                 written += saved.written;

@@ -1,7 +1,7 @@
 // The connection wrapper against the run's private MariaDB server.
-#include "data/DbConnection.h"
-#include "data/Error.h"
-#include "data/SqlValue.h"
+#include "base/Error.h"
+#include "db/DbConnection.h"
+#include "db/SqlValue.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
@@ -122,7 +122,7 @@ void TestDbConnection::failureCarriesServerText()
 {
     TestDatabase db;
     DbConnection c;
-    ConnectionParams p = db.params();
+    ConnectionValues p = db.params();
     p.password = "wrong";
     c.setParams(p);
     try {
@@ -153,8 +153,8 @@ void TestDbConnection::sameParamsKeepConnectionOpen()
     c.setParams(db.params());
     QVERIFY(c.isOpen());
     QCOMPARE(c.query("select connection_id()").rows[0][0], id);
-    ConnectionParams other = db.params();
-    other.database = "mysql";
+    ConnectionValues other = db.params();
+    other.db = "mysql";
     c.setParams(other);
     QVERIFY(!c.isOpen());
 }

@@ -1,8 +1,8 @@
 // Quote conversion, command classification, QueryData/QueryValue and ApplyDelta against the
 // run's private MariaDB server.
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/LostReplyProxy.h"
 #include "support/RecordingMessages.h"
@@ -154,7 +154,7 @@ void TestQueryLayer::classifiesCommands()
 {
     QFETCH(QString, sql);
     QFETCH(bool, command);
-    QCOMPARE(IsCommandText(sql), command);
+    QCOMPARE(isCommandText(sql), command);
 }
 
 void TestQueryLayer::sendsConvertedQuotes()
@@ -194,9 +194,9 @@ void TestQueryLayer::serverErrorReachesCallerAndReleasesLock()
     // the lock is free for another thread
     bool taken = false;
     std::thread other([&] {
-        taken = QueryLock().tryLock();
+        taken = queryLock().tryLock();
         if (taken)
-            QueryLock().unlock();
+            queryLock().unlock();
     });
     other.join();
     QVERIFY(taken);
@@ -427,8 +427,8 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
     RecordingMessages messages;
     FakePlatform platform;
     TDSDM dm(messages, platform);
-    ConnectionParams viaProxy = db.params();
-    viaProxy.port = proxy.port();
+    ConnectionValues viaProxy = db.params();
+    viaProxy.port = QString::number(proxy.port());
     dm.DSDBConnection.setParams(viaProxy);
     dm.DSDBConnection.setLimits(ConnectionLimits{2, 2, 2, 1});
     dm.DSDBConnection.open();

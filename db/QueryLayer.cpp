@@ -1,6 +1,6 @@
-#include "data/QueryLayer.h"
+#include "db/QueryLayer.h"
 
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,6 +29,14 @@ QString ConvertQuotes(const QString& text)
                           QStringLiteral("^^"), QStringLiteral("\""));
 }
 
+QString asciiUpper(QString text)
+{
+    for (QChar& c : text)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return text;
+}
+
 namespace {
 
 // Blanks and control characters off both ends, ASCII letters upper-cased.
@@ -39,11 +47,7 @@ QString classifyingText(const QString& sql)
         ++begin;
     while (end > begin && sql.at(end - 1).unicode() <= ' ')
         --end;
-    QString out = sql.mid(begin, std::min<qsizetype>(end - begin, 16));
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return out;
+    return asciiUpper(sql.mid(begin, std::min<qsizetype>(end - begin, 16)));
 }
 
 void pumpMessages()
@@ -53,7 +57,7 @@ void pumpMessages()
 
 } // namespace
 
-bool IsCommandText(const QString& sql)
+bool isCommandText(const QString& sql)
 {
     const QString head = classifyingText(sql);
     for (const char* verb : {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"})
@@ -62,7 +66,7 @@ bool IsCommandText(const QString& sql)
     return false;
 }
 
-QRecursiveMutex& QueryLock()
+QRecursiveMutex& queryLock()
 {
     static QRecursiveMutex lock;
     return lock;
@@ -71,9 +75,9 @@ QRecursiveMutex& QueryLock()
 DataPacket QueryData(TDSDM& dm, const QString& sql)
 {
     pumpMessages();
-    QMutexLocker locker(&QueryLock());
+    QMutexLocker locker(&queryLock());
     const QString text = ConvertQuotes(sql);
-    if (IsCommandText(sql)) {
+    if (isCommandText(sql)) {
         dm.DSDBConnection.execute(text);
         return DataPacket();
     }

@@ -1,28 +1,15 @@
 #pragma once
 // One MySQL connection over MariaDB Connector/C. Failures become Error with the client
 // library's or the server's own message text.
-#include "data/DataPacket.h"
-#include "data/Error.h"
+#include "base/ConnectionValues.h"
+#include "base/Error.h"
+#include "db/DataPacket.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
 
 struct st_mysql;
-
-struct ConnectionParams
-{
-    QString server;
-    int port = 3306;
-    QString database;
-    QString user;
-    QString password;
-    bool operator==(const ConnectionParams& o) const
-    {
-        return server == o.server && port == o.port && database == o.database && user == o.user &&
-               password == o.password;
-    }
-};
 
 // How long a connection waits for the server. A server that stops answering costs a bounded
 // wait, never a frozen window.
@@ -58,8 +45,8 @@ public:
     DbConnection& operator=(const DbConnection&) = delete;
 
     // Giving an open connection other parameters closes it; the same ones leave it open.
-    void setParams(const ConnectionParams& params);
-    const ConnectionParams& params() const { return m_params; }
+    void setParams(const ConnectionValues& params);
+    const ConnectionValues& params() const { return m_params; }
     // Provider options by name: "MySQL.CharSet" (a character set such as "UTF8") and "UseUnicode".
     void setOption(const QString& name, const QString& value);
 
@@ -107,7 +94,7 @@ private:
     void drop(const QString& reason);
 
     st_mysql* m_mysql = nullptr;
-    ConnectionParams m_params;
+    ConnectionValues m_params;
     ConnectionLimits m_limits;
     QHash<QString, QString> m_options;
     bool m_wanted = false; // opened explicitly: ensureAlive() may open it again when lost

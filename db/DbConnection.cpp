@@ -1,7 +1,7 @@
-#include "data/DbConnection.h"
+#include "db/DbConnection.h"
 
-#include "data/Error.h"
-#include "data/SqlValue.h"
+#include "base/Error.h"
+#include "db/SqlValue.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -105,7 +105,7 @@ DbConnection::~DbConnection()
     close();
 }
 
-void DbConnection::setParams(const ConnectionParams& params)
+void DbConnection::setParams(const ConnectionValues& params)
 {
     if (params == m_params)
         return;
@@ -135,10 +135,10 @@ void DbConnection::open()
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     else if (!charset.isEmpty())
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.toLatin1().constData());
-    const QByteArray server = m_params.server.toUtf8();
+    const QByteArray server = m_params.host.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
-    const QByteArray database = m_params.database.toUtf8();
+    const QByteArray database = m_params.db.toUtf8();
     // The session's settings are ours whatever the server's defaults: what we report as
     // written is committed, a value too long is refused rather than cut, and a lock held by a
     // stuck session costs seconds. The server's other sql_mode flags stay as they are.
@@ -150,7 +150,7 @@ void DbConnection::open()
             .arg(m_limits.lockWaitSeconds)
             .toUtf8();
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
-                            database.constData(), unsigned(m_params.port), nullptr,
+                            database.constData(), m_params.port.toUInt(), nullptr,
                             CLIENT_FOUND_ROWS) ||
         mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
         const QString message = QString::fromUtf8(mysql_error(mysql));

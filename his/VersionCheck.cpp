@@ -1,7 +1,7 @@
-#include "data/VersionCheck.h"
+#include "his/VersionCheck.h"
 
-#include "data/HostUtils.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 
 namespace {
 // Where the newest build that has started publishes its number.

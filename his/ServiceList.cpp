@@ -1,9 +1,9 @@
-#include "data/ServiceList.h"
+#include "his/ServiceList.h"
 
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 
 void ServiceList::load(TDSDM& dm, const QString& hn)
 {
@@ -12,7 +12,7 @@ void ServiceList::load(TDSDM& dm, const QString& hn)
 }
 
 void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
-                             const QVariant& typeId, const QuickEntry& entry)
+                             const QVariant& typeId, const ServiceEntry& entry)
 {
     ClientDataSet& ds = pp_special_cds;
     ds.insert();
