@@ -590,8 +590,7 @@ void TStart_f::openConnectionDialog()
 {
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
-        [this](const ConnectionValues& v) { keepAndConnect(v); },
-        this);
+        [this](const ConnectionValues& v) { keepAndConnect(v); }, this);
     dialog.exec();
 }
 
@@ -673,7 +672,7 @@ void TStart_f::visitContextStep()
         QStringLiteral(
             "select pp_special_type_id,pp_special_type_name,hos_guid from pp_special_type")));
     fillLookups();
-    m_serviceList.load(*m_dm, fhn);
+    m_serviceList.load(*m_dm, Visit{fhn, s.CurrentVn});
     ClientDataSet& list = m_serviceList.pp_special_cds;
     if (list.rowCount() > 0) {
         list.setRecNo(0);
@@ -761,8 +760,7 @@ void TStart_f::cxButton5Click()
     if (!requiredBoxesFilled(true))
         return;
     m_dm->ensureConnected();
-    m_serviceList.addService(*m_dm, m_dm->session.CurrentVn, fhn, cxLookupComboBox3->keyValue(),
-                             serviceEntry());
+    m_serviceList.addService(*m_dm, cxLookupComboBox3->keyValue(), serviceEntry());
 }
 
 template <typename Form> void TStart_f::openChecklist()
@@ -771,9 +769,8 @@ template <typename Form> void TStart_f::openChecklist()
         return;
     m_dm->ensureConnected();
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
-    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, serviceEntry(), this);
-    form->fhn = fhn;
-    form->fvn = m_dm->session.CurrentVn;
+    QPointer<Form> form =
+        new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);
     form->exec();
     delete form.data();
 }
@@ -805,7 +802,7 @@ void TStart_f::cxButton12Click()
 
 void TStart_f::cxButton16Click()
 {
-    const SaveResult saved = m_serviceList.saveAll(*m_dm, m_dm->session.CurrentVn, fhn);
+    const SaveResult saved = m_serviceList.saveAll(*m_dm);
     if (saved.failed > 0) {
         m_messages.error(
             QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r%2")
