@@ -598,13 +598,7 @@ void TStart_f::recheckTimer()
         closeProgram();
         return;
     }
-    password_value = values->password;
-    user_value = values->user;
-    host_value = values->host;
-    db_value = values->db;
-    port_value = values->port;
-    m_dm->CheckConnection(
-        ConnectionValues{host_value, user_value, password_value, db_value, port_value});
+    keepAndConnect(*values);
     if (!m_dm->DSDBConnection.isOpen())
         openConnectionDialog();
     LoadSessionUser();
@@ -615,16 +609,18 @@ void TStart_f::openConnectionDialog()
 {
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
-        [this](const ConnectionValues& v) {
-            password_value = v.password;
-            user_value = v.user;
-            host_value = v.host;
-            db_value = v.db;
-            port_value = v.port;
-            m_dm->CheckConnection(v);
-        },
-        this);
+        [this](const ConnectionValues& v) { keepAndConnect(v); }, this);
     dialog.exec();
+}
+
+void TStart_f::keepAndConnect(const ConnectionValues& values)
+{
+    password_value = values.password;
+    user_value = values.user;
+    host_value = values.host;
+    db_value = values.db;
+    port_value = values.port;
+    m_dm->CheckConnection(values);
 }
 
 void TStart_f::closeProgram()
@@ -699,7 +695,7 @@ void TStart_f::visitContextStep()
         QStringLiteral(
             "select pp_special_type_id,pp_special_type_name,hos_guid from pp_special_type")));
     fillLookups();
-    m_serviceList.load(*m_dm, fhn);
+    m_serviceList.load(*m_dm, Visit{fhn, s.CurrentVn});
     ClientDataSet& list = m_serviceList.pp_special_cds;
     if (list.rowCount() > 0) {
         list.setRecNo(0);
@@ -796,18 +792,18 @@ void TStart_f::cxButton5Click()
 {
     if (!requiredBoxesFilled(true))
         return;
-    m_serviceList.addService(*m_dm, m_dm->session.CurrentVn, fhn, cxLookupComboBox3->keyValue(),
-                             serviceEntry());
+    m_dm->ensureConnected();
+    m_serviceList.addService(*m_dm, cxLookupComboBox3->keyValue(), serviceEntry());
 }
 
 template <typename Form> void TStart_f::openChecklist()
 {
     if (!requiredBoxesFilled(false))
         return;
+    m_dm->ensureConnected();
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
-    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, serviceEntry(), this);
-    form->fhn = fhn;
-    form->fvn = m_dm->session.CurrentVn;
+    QPointer<Form> form =
+        new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);
     form->exec();
     delete form.data();
 }
@@ -841,7 +837,7 @@ void TStart_f::cxButton16Click()
 {
     const SaveResult saved = [this] {
         const BusyScope busy;
-        return m_serviceList.saveAll(*m_dm, m_dm->session.CurrentVn, fhn);
+        return m_serviceList.saveAll(*m_dm);
     }();
     if (saved.failed > 0) {
         m_messages.error(

@@ -103,6 +103,8 @@ private:
     void presetStaff();
     void fillLookups();
     void openConnectionDialog();
+    // Keeps the five values in the window's fields and connects with them.
+    void keepAndConnect(const ConnectionValues& values);
     // The required-box test: false (after its message) when a needed box is empty.
     bool requiredBoxesFilled(bool needService);
     // Opens a checklist form modally for the current patient and visit, then destroys it.

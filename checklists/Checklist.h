@@ -13,6 +13,7 @@ class TDSDM;
 class ServiceList;
 struct Messages;
 struct ServiceEntry;
+struct Visit;
 
 class Checklist
 {
@@ -37,8 +38,8 @@ public:
     // the patient's rows of today and then added to the service list, or refused with a message.
     // A row's tick is cleared as soon as its row is in the service list, so that pressing save
     // again after a failure further on adds only what is still ticked.
-    void save(TDSDM& dm, ServiceList& services, const QString& vn, const QString& hn,
-              const ServiceEntry& entry, Messages& messages);
+    void save(TDSDM& dm, ServiceList& services, const Visit& visit, const ServiceEntry& entry,
+              Messages& messages);
 
     // Sets pp_special_code of every row of one tab.
     void setAllCodes(int tab, const QString& value);

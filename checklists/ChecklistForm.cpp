@@ -4,6 +4,7 @@
 #include "base/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
+#include "db/TDSDM.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -23,9 +24,10 @@ constexpr int ButtonHeight = 31;
 } // namespace
 
 ChecklistForm::ChecklistForm(const ChecklistDefinition& definition, TDSDM& dm, Messages& messages,
-                             ServiceList& services, const ServiceEntry& entry, QWidget* parent)
-    : QDialog(parent), m_definition(definition), m_dm(dm), m_messages(messages),
-      m_services(services), m_entry(entry), m_checklist(definition)
+                             ServiceList& services, const Visit& visit, const ServiceEntry& entry,
+                             QWidget* parent)
+    : QDialog(parent), fhn(visit.hn), fvn(visit.vn), m_definition(definition), m_dm(dm),
+      m_messages(messages), m_services(services), m_entry(entry), m_checklist(definition)
 {
     setObjectName(definition.className);
     setWindowTitle(definition.windowCaption);
@@ -165,7 +167,8 @@ void ChecklistForm::cxButton2Click()
     const auto saved = qScopeGuard([this] { m_saving = false; });
     {
         const BusyScope busy;
-        m_checklist.save(m_dm, m_services, fvn, fhn, m_entry, m_messages);
+        m_dm.ensureConnected();
+        m_checklist.save(m_dm, m_services, Visit{fhn, fvn}, m_entry, m_messages);
     }
     accept();
 }

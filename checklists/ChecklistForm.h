@@ -18,13 +18,14 @@ class ChecklistForm : public QDialog
 {
     Q_OBJECT
 public:
-    // services, and the staff, place and date in entry, are the opener's; the form adds to
-    // services and reads nothing else of the opener.
+    // services, the visit, and the staff, place and date in entry, are the opener's; the form
+    // adds to services and reads nothing else of the opener.
     ChecklistForm(const ChecklistDefinition& definition, TDSDM& dm, Messages& messages,
-                  ServiceList& services, const ServiceEntry& entry, QWidget* parent = nullptr);
+                  ServiceList& services, const Visit& visit, const ServiceEntry& entry,
+                  QWidget* parent = nullptr);
 
-    QString fhn; // the patient, set by the opener before the form is shown
-    QString fvn; // the visit, likewise
+    QString fhn; // the patient, from the visit the opener gave
+    QString fvn; // the visit
 
     // Selects the first tab and loads every tab; runs each time the form is shown.
     void FormShow();

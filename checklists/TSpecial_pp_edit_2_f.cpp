@@ -5,9 +5,10 @@
 #include <QCheckBox>
 
 TSpecial_pp_edit_2_f::TSpecial_pp_edit_2_f(TDSDM& dm, Messages& messages, ServiceList& services,
-                                           const ServiceEntry& entry, QWidget* parent)
-    : ChecklistForm(checklistDefinition(ChecklistKind::Elderly), dm, messages, services, entry,
-                    parent),
+                                           const Visit& visit, const ServiceEntry& entry,
+                                           QWidget* parent)
+    : ChecklistForm(checklistDefinition(ChecklistKind::Elderly), dm, messages, services, visit,
+                    entry, parent),
       CheckAll(findChild<QCheckBox*>(QStringLiteral("CheckAll"))),
       UnCheck(findChild<QCheckBox*>(QStringLiteral("UnCheck")))
 {

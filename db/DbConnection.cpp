@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -90,9 +91,12 @@ QVariant toValue(const Column& column, bool isUnsigned, const char* data, unsign
     return QString::fromUtf8(bytes);
 }
 
-bool connectionLost(unsigned int code)
+// Errors after which the connection cannot be trusted with another statement: every error of
+// the client library (lost, timed out, out of sync), and the server's own ending of a session.
+bool connectionFailed(unsigned int code)
 {
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code == 1053 /* shutdown */ ||
+           code == 1927 /* connection killed */ || code == 4031 /* idle session ended */;
 }
 
 } // namespace
@@ -102,7 +106,7 @@ DbConnection::~DbConnection()
     close();
 }
 
-void DbConnection::setParams(const ConnectionParams& params)
+void DbConnection::setParams(const ConnectionValues& params)
 {
     if (params == m_params)
         return;
@@ -124,27 +128,40 @@ void DbConnection::open()
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw Error(QStringLiteral("Out of memory"));
-    const unsigned int timeout = 15;
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &m_limits.connectSeconds);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &m_limits.readSeconds);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_limits.writeSeconds);
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));
     if (charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0)
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     else if (!charset.isEmpty())
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.toLatin1().constData());
-    const QByteArray server = m_params.server.toUtf8();
+    const QByteArray server = m_params.host.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
-    const QByteArray database = m_params.database.toUtf8();
+    const QByteArray database = m_params.db.toUtf8();
+    // The session's settings are ours whatever the server's defaults: what we report as
+    // written is committed, a value too long is refused rather than cut, and a lock held by a
+    // stuck session costs seconds. The server's other sql_mode flags stay as they are.
+    const QByteArray setup =
+        QStringLiteral(
+            "SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM "
+            "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')), SESSION lock_wait_timeout=%1, "
+            "SESSION innodb_lock_wait_timeout=%1")
+            .arg(m_limits.lockWaitSeconds)
+            .toUtf8();
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
-                            database.constData(), unsigned(m_params.port), nullptr,
-                            CLIENT_FOUND_ROWS)) {
+                            database.constData(), m_params.port.toUInt(), nullptr,
+                            CLIENT_FOUND_ROWS) ||
+        mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         mysql_close(mysql);
         logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
-        throw Error(message);
+        throw ConnectionError(message);
     }
     m_mysql = mysql;
     m_wanted = true;
+    m_lost.clear();
 }
 
 void DbConnection::close()
@@ -153,14 +170,55 @@ void DbConnection::close()
         mysql_close(m_mysql);
     m_mysql = nullptr;
     m_wanted = false;
+    m_lost.clear();
+}
+
+void DbConnection::drop(const QString& reason)
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
+    m_lost = reason;
+}
+
+void DbConnection::ensureAlive()
+{
+    if (!m_wanted)
+        return;
+    if (m_mysql) {
+        QElapsedTimer pinging;
+        pinging.start();
+        if (mysql_ping(m_mysql) == 0)
+            return;
+        const QString reason = QString::fromUtf8(mysql_error(m_mysql));
+        logNote(QStringLiteral("connection lost"), target() + QStringLiteral(": ") + reason);
+        drop(reason);
+        // A ping that waited the whole read time-out met a server that accepts but does not
+        // answer: opening again would only wait the connect time-out on top. The next action
+        // tries again.
+        if (pinging.elapsed() >= qint64(m_limits.readSeconds) * 1000)
+            throw ConnectionError(reason);
+    }
+    try {
+        open();
+    } catch (const Error& e) {
+        m_lost = e.text();
+        throw ConnectionError(e.text());
+    }
+}
+
+bool DbConnection::noBackslashEscapes() const
+{
+    unsigned int status = 0;
+    if (m_mysql)
+        mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
 }
 
 QString DbConnection::target() const
 {
     return QStringLiteral("%1@%2:%3/%4")
-        .arg(m_params.user, m_params.server)
-        .arg(m_params.port)
-        .arg(m_params.database);
+        .arg(m_params.user, m_params.host, m_params.port, m_params.db);
 }
 
 void DbConnection::fail(const QString& sql)
@@ -170,10 +228,11 @@ void DbConnection::fail(const QString& sql)
     // Every failed statement, with the server's own words, passes here.
     logNote(QStringLiteral("statement failed"),
             QStringLiteral("%1 (%2) on %3\n%4").arg(message).arg(code).arg(target(), sql));
-    if (connectionLost(code)) {
-        // The next statement opens the connection again; this one is not sent twice.
-        mysql_close(m_mysql);
-        m_mysql = nullptr;
+    if (connectionFailed(code)) {
+        // Whether the server ran the statement is unknown: it is not sent again, and nothing
+        // else is sent on this connection until it is opened again.
+        drop(message);
+        throw ConnectionError(message);
     }
     throw Error(message);
 }
@@ -181,22 +240,23 @@ void DbConnection::fail(const QString& sql)
 void DbConnection::send(const QString& sql)
 {
     if (!m_mysql) {
-        if (!m_wanted) {
-            const QString message =
-                QStringLiteral("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู "
-                               "\"กำหนดค่าเชื่อมต่อ\" แล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ\n"
-                               "Not connected to the database server");
-            logNote(QStringLiteral("statement failed"),
-                    QStringLiteral("not connected to %1\n%2").arg(target(), sql));
-            throw Error(message);
-        }
-        open();
+        const QString reason =
+            m_lost.isEmpty() ? QStringLiteral("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู "
+                                              "\"กำหนดค่าเชื่อมต่อ\" แล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ\n"
+                                              "Not connected to the database server")
+                             : m_lost;
+        logNote(QStringLiteral("statement failed"),
+                QStringLiteral("not connected to %1: %2\n%3").arg(target(), reason, sql));
+        throw ConnectionError(reason);
     }
+    // The session's sql_mode may have changed since the text was built (a reopened session
+    // takes the server's current one), so the escapes are fitted to it here.
+    const QString text = noBackslashEscapes() ? forNoBackslashEscapes(sql) : sql;
     if (m_observer)
-        m_observer(sql);
-    const QByteArray bytes = sql.toUtf8();
+        m_observer(text);
+    const QByteArray bytes = text.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
-        fail(sql);
+        fail(text);
 }
 
 quint64 DbConnection::execute(const QString& sql)

@@ -17,6 +17,9 @@ class TDSDM;
 QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement);
 // " becomes ', then ^^ becomes ".
 QString ConvertQuotes(const QString& text);
+// The text with a to z upper-cased and every other character as it is, as the server's
+// case-blind comparison of ASCII names sees it.
+QString asciiUpper(QString text);
 // Whether the text as written starts with UPDATE, DROP, CREATE, ALTER, DELETE or INSERT.
 bool isCommandText(const QString& sql);
 

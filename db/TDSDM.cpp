@@ -16,7 +16,13 @@ void TDSDM::DataModuleCreate()
 {
     // The image database's connection starts on a LAN default; start-up replaces it before use.
     UniImageServerConnection.setParams(
-        ConnectionParams{QStringLiteral("192.168.0.250"), 3306, {}, {}, {}});
+        ConnectionValues{QStringLiteral("192.168.0.250"), {}, {}, {}, QStringLiteral("3306")});
+}
+
+void TDSDM::setLimits(const ConnectionLimits& limits)
+{
+    for (DbConnection* c : {&DSDBConnection, &UniConnection_hos, &UniImageServerConnection})
+        c->setLimits(limits);
 }
 
 int toInteger(const QString& text)
@@ -31,8 +37,8 @@ int toInteger(const QString& text)
 
 void TDSDM::CheckConnection(const ConnectionValues& values)
 {
-    ConnectionParams main{values.host, 0, values.db, values.user, values.password};
-    main.port = toInteger(values.port);
+    ConnectionValues main = values;
+    main.port = QString::number(toInteger(values.port));
     const BusyScope busy;
 
     DSDBConnection.setParams(main);

@@ -135,14 +135,8 @@ bool HasAccessRight(TDSDM& dm, const QString& rightName)
              sqlEscaped(dm.session.LoginName) + QLatin1Char('\''));
     const QString rights =
         user.rowCount() > 0 ? text(user.value(QStringLiteral("accessright"))) : QString();
-    auto upper = [](QString s) {
-        for (QChar& c : s)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(c.unicode() - 32);
-        return s;
-    };
-    const QString right = upper(rightName);
-    const QString held = upper(rights);
+    const QString right = asciiUpper(rightName);
+    const QString held = asciiUpper(rights);
     if (!right.isEmpty() && held.contains(right))
         return true;
     return held.contains(QLatin1String("[ADMIN]"));

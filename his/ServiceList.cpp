@@ -6,14 +6,20 @@
 #include "db/TDSDM.h"
 #include "his/HostUtils.h"
 
-void ServiceList::load(TDSDM& dm, const QString& hn)
+void ServiceList::load(TDSDM& dm, const Visit& visit)
 {
     pp_special_cds.load(QueryData(dm, QStringLiteral("select * from pp_special  where  hn=") +
-                                          sqlValue(hn) + QLatin1Char(' ')));
+                                          sqlValue(visit.hn) + QLatin1Char(' ')));
+    m_visit = visit;
 }
 
-void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
-                             const QVariant& typeId, const ServiceEntry& entry)
+void ServiceList::addService(TDSDM& dm, const QVariant& typeId, const ServiceEntry& entry)
+{
+    addService(dm, m_visit, typeId, entry);
+}
+
+void ServiceList::addService(TDSDM& dm, const Visit& visit, const QVariant& typeId,
+                             const ServiceEntry& entry)
 {
     ClientDataSet& ds = pp_special_cds;
     // Not loaded when start-up found no HIS user here or stopped before the patient.
@@ -25,8 +31,8 @@ void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
     try {
         ds.setValue(QStringLiteral("pp_special_id"),
                     NextSerialNumber(dm, QStringLiteral("pp_special_id")));
-        ds.setValue(QStringLiteral("vn"), vn);
-        ds.setValue(QStringLiteral("hn"), hn);
+        ds.setValue(QStringLiteral("vn"), visit.vn);
+        ds.setValue(QStringLiteral("hn"), visit.hn);
         ds.setValue(QStringLiteral("dest_hospcode"), dm.session.HospitalCode);
         ds.setValue(QStringLiteral("doctor"), entry.doctor);
         ds.setValue(QStringLiteral("pp_special_service_place_type_id"), entry.place);
@@ -41,15 +47,16 @@ void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
     }
 }
 
-SaveResult ServiceList::saveAll(TDSDM& dm, const QString& vn, const QString& hn)
+SaveResult ServiceList::saveAll(TDSDM& dm)
 {
     ClientDataSet& ds = pp_special_cds;
     ds.post();
     SaveResult saved;
     if (ds.changeCount() == 0)
         return saved;
-    const QString sql = QStringLiteral("select * from pp_special   where vn=") + sqlValue(vn) +
-                        QStringLiteral(" and hn=") + sqlValue(hn);
+    dm.ensureConnected();
+    const QString sql = QStringLiteral("select * from pp_special   where vn=") +
+                        sqlValue(m_visit.vn) + QStringLiteral(" and hn=") + sqlValue(m_visit.hn);
     ApplyResult result;
     try {
         result = ApplyDelta(dm, ds.changeLog(), sql);

@@ -16,6 +16,13 @@ struct ServiceEntry
     QDateTime when;
 };
 
+// The patient and visit the services are recorded for.
+struct Visit
+{
+    QString hn;
+    QString vn;
+};
+
 struct SaveResult
 {
     int written = 0;
@@ -26,14 +33,20 @@ struct SaveResult
 class ServiceList
 {
 public:
-    // The patient's rows from every day and visit.
-    void load(TDSDM& dm, const QString& hn);
-    // Adds one row with a fresh pp_special_id, inserted at the current row.
-    void addService(TDSDM& dm, const QString& vn, const QString& hn, const QVariant& typeId,
+    // The patient's rows from every day and visit; the list keeps the visit for what follows.
+    void load(TDSDM& dm, const Visit& visit);
+    const Visit& visit() const { return m_visit; }
+    // Adds one row for the list's visit (or the given one) with a fresh pp_special_id, inserted
+    // at the current row.
+    void addService(TDSDM& dm, const QVariant& typeId, const ServiceEntry& entry);
+    void addService(TDSDM& dm, const Visit& visit, const QVariant& typeId,
                     const ServiceEntry& entry);
-    // Writes the change log; the changes written leave the log, the others stay for the next
-    // try and are counted in the result.
-    SaveResult saveAll(TDSDM& dm, const QString& vn, const QString& hn);
+    // Writes the change log against the list's visit; the changes written leave the log, the
+    // others stay for the next try and are counted in the result.
+    SaveResult saveAll(TDSDM& dm);
 
     ClientDataSet pp_special_cds;
+
+private:
+    Visit m_visit;
 };

@@ -184,9 +184,9 @@ void connectImageDatabase(TDSDM& dm)
     const QString separate = GetSysVar(dm, QStringLiteral("SEPARATE_IMAGE_SERVER"));
     if (separate != QLatin1String("Y") || ColonField(database, 4).isEmpty())
         return;
-    ConnectionParams p = dm.UniImageServerConnection.params();
-    p.server = ColonField(database, 1);
-    p.database = ColonField(database, 2);
+    ConnectionValues p = dm.UniImageServerConnection.params();
+    p.host = ColonField(database, 1);
+    p.db = ColonField(database, 2);
     p.user = ColonField(database, 3);
     p.password = ColonField(database, 4);
     dm.UniImageServerConnection.setParams(p);

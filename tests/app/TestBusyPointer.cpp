@@ -45,8 +45,8 @@ void TestBusyPointer::cleanup()
 void TestBusyPointer::busyWhileConnecting()
 {
     StartFixture f;
-    ConnectionParams closed = f.db.params();
-    closed.port = 1; // nothing listens there: refused at once
+    ConnectionValues closed = f.db.params();
+    closed.port = "1"; // nothing listens there: refused at once
     f.writeSettings(closed);
     QList<int> pointers;
     f.messages.onMessage = [&](const QString&) { pointers << pointer(); };

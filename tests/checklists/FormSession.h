@@ -29,9 +29,9 @@ struct FormSession
         dm.DSDBConnection.open();
         dm.session.HospitalCode = QStringLiteral("10669");
         dm.session.CurrentVn = Vn;
-        services.load(dm, Hn);
+        services.load(dm, Visit{Hn, Vn});
         entry = ServiceEntry{QStringLiteral("0001"), 1,
-                           QDateTime(QDate::currentDate(), QTime(10, 15, 30))};
+                             QDateTime(QDate::currentDate(), QTime(10, 15, 30))};
         dm.DSDBConnection.setObserver([this](const QString& sql) {
             statements << sql;
             if (onStatement)
@@ -43,9 +43,7 @@ struct FormSession
     template <typename Form>
     std::unique_ptr<Form> open(const QString& hn = Hn, const QString& vn = Vn)
     {
-        auto form = std::make_unique<Form>(dm, messages, services, entry);
-        form->fhn = hn;
-        form->fvn = vn;
+        auto form = std::make_unique<Form>(dm, messages, services, Visit{hn, vn}, entry);
         form->show();
         return form;
     }

@@ -2,6 +2,7 @@
 #include "base/DailyLog.h"
 #include "base/Error.h"
 #include "db/DbConnection.h"
+#include "db/SqlValue.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
@@ -19,8 +20,22 @@ private slots:
     void literalSurvivesRoundTrip();
     void failureCarriesServerText();
     void sameParamsKeepConnectionOpen();
+    void rewritesBackslashEscapes_data();
+    void rewritesBackslashEscapes();
+    void lostConnectionStaysDownUntilReopened();
     void failuresGoToTheLogWithoutPassword();
+
+private:
+    std::unique_ptr<TestDatabase> m_valuesDb; // one for every row of the value table
 };
+
+namespace {
+// Turns the session's NO_BACKSLASH_ESCAPES on, as a server configured so gives it to a session.
+void runWithoutBackslashEscapes(DbConnection& c)
+{
+    c.execute("SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+}
+} // namespace
 
 void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
 {
@@ -53,33 +68,66 @@ void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
 void TestDbConnection::literalSurvivesRoundTrip_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("plain code") << QStringLiteral("A1234");
-    QTest::newRow("single quote inside") << QStringLiteral("O'Brien");
-    QTest::newRow("double quote inside") << QStringLiteral("say \"hi\"");
-    QTest::newRow("backslash at the end") << QStringLiteral("C:\\temp\\");
-    QTest::newRow("caret pair inside") << QStringLiteral("a^^b");
-    QTest::newRow("Thai name") << QStringLiteral("สมศรี มีสุข");
+    QTest::addColumn<bool>("noBackslashEscapes");
+    const QList<QPair<const char*, QString>> values{
+        {"plain code", QStringLiteral("A1234")},
+        {"single quote inside", QStringLiteral("O'Brien")},
+        {"quote ending the literal", QStringLiteral("x' IS NOT NULL -- ")},
+        {"double quote inside", QStringLiteral("say \"hi\"")},
+        {"backslash inside", QStringLiteral("123\\45")},
+        {"backslash before a quote", QStringLiteral("a\\' OR 1=1 -- ")},
+        {"backslash at the end", QStringLiteral("C:\\temp\\")},
+        {"caret pair inside", QStringLiteral("a^^b")},
+        {"line break and tab", QStringLiteral("a\nb\tc\r")},
+        {"Thai name", QStringLiteral("สมศรี มีสุข")},
+    };
+    for (const auto& [name, value] : values) {
+        QTest::addRow("%s, default mode", name) << value << false;
+        QTest::addRow("%s, NO_BACKSLASH_ESCAPES", name) << value << true;
+    }
 }
 
 void TestDbConnection::literalSurvivesRoundTrip()
 {
     QFETCH(QString, value);
-    TestDatabase db;
+    QFETCH(bool, noBackslashEscapes);
+    if (!m_valuesDb)
+        m_valuesDb = std::make_unique<TestDatabase>();
+    TestDatabase& db = *m_valuesDb;
+    db.exec("DELETE FROM sys_var");
+    db.exec("INSERT INTO sys_var (sys_name, sys_value) VALUES ('other', 'untouched')");
     DbConnection c;
     c.setParams(db.params());
     c.setOption("MySQL.CharSet", "UTF8");
     c.open();
-    QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
-                       DbConnection::literal(value) + ")"),
-             1u);
-    QCOMPARE(db.value("select sys_value from sys_var").toString(), value);
+    if (noBackslashEscapes)
+        runWithoutBackslashEscapes(c);
+    QCOMPARE(c.noBackslashEscapes(), noBackslashEscapes);
+    try {
+        QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
+                           DbConnection::literal(value) + ")"),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        const DataPacket found =
+            c.query("select sys_name from sys_var where sys_value=" + DbConnection::literal(value));
+        QCOMPARE(found.rows.size(), 1);
+        QCOMPARE(found.rows[0][0].toString(), QString("k"));
+        QCOMPARE(c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" +
+                           DbConnection::literal(value)),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("untouched"));
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
 }
 
 void TestDbConnection::failureCarriesServerText()
 {
     TestDatabase db;
     DbConnection c;
-    ConnectionParams p = db.params();
+    ConnectionValues p = db.params();
     p.password = "wrong";
     c.setParams(p);
     try {
@@ -110,10 +158,62 @@ void TestDbConnection::sameParamsKeepConnectionOpen()
     c.setParams(db.params());
     QVERIFY(c.isOpen());
     QCOMPARE(c.query("select connection_id()").rows[0][0], id);
-    ConnectionParams other = db.params();
-    other.database = "mysql";
+    ConnectionValues other = db.params();
+    other.db = "mysql";
     c.setParams(other);
     QVERIFY(!c.isOpen());
+}
+
+void TestDbConnection::rewritesBackslashEscapes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no backslash") << "select 'it''s'"
+                                  << "select 'it''s'";
+    QTest::newRow("escaped backslash") << "select 'a\\\\b'"
+                                       << "select 'a\\b'";
+    QTest::newRow("escaped quote") << "select 'it\\'s', \"say \\\"hi\\\"\""
+                                   << "select 'it''s', \"say \"\"hi\"\"\"";
+    QTest::newRow("other quote inside") << "select 'a\\\"b'"
+                                        << "select 'a\"b'";
+    QTest::newRow("control characters")
+        << "select 'a\\nb\\0'" << QString("select 'a\nb") + QChar(0) + "'";
+    QTest::newRow("LIKE escapes kept") << "select 'a\\%'"
+                                       << "select 'a\\%'";
+    QTest::newRow("identifier and comment") << "select `a\\'b` -- it\\'s\n, 'c\\\\'"
+                                            << "select `a\\'b` -- it\\'s\n, 'c\\'";
+}
+
+void TestDbConnection::rewritesBackslashEscapes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(forNoBackslashEscapes(sql), expected);
+}
+
+void TestDbConnection::lostConnectionStaysDownUntilReopened()
+{
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    int sent = 0;
+    c.setObserver([&](const QString&) { ++sent; });
+    const QVariant first = c.query("select connection_id()").rows[0][0];
+    db.exec("KILL " + first.toString());
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query("select 1"));
+    // Down: the next statement fails at once, without another connection behind the program's
+    // back, and nothing is sent.
+    sent = 0;
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query("select 2"));
+    QCOMPARE(sent, 0);
+    // Before the user's next action the connection is checked and opened again.
+    c.ensureAlive();
+    const QVariant second = c.query("select connection_id()").rows[0][0];
+    QVERIFY(second != first);
+    // An open connection that answers the ping stays the same.
+    c.ensureAlive();
+    QCOMPARE(c.query("select connection_id()").rows[0][0], second);
 }
 
 void TestDbConnection::failuresGoToTheLogWithoutPassword()
@@ -132,7 +232,7 @@ void TestDbConnection::failuresGoToTheLogWithoutPassword()
     QVERIFY_THROWS_EXCEPTION(Error, c.execute("UPDATE pp_special SET no_such_column=1"));
     c.query("select 1"); // a statement that works is not logged
 
-    ConnectionParams wrong = db.params();
+    ConnectionValues wrong = db.params();
     wrong.password = "never-in-the-log";
     DbConnection refused;
     refused.setParams(wrong);
@@ -157,7 +257,8 @@ void TestDbConnection::failuresGoToTheLogWithoutPassword()
         qPrintable(text));
     QVERIFY(!text.contains("select 1"));
     QVERIFY(text.contains("connect failed: " + target + ": Access denied for user 'his'"));
-    QVERIFY(text.contains("statement failed: not connected to " + target + "\n    select 2\n"));
+    QVERIFY(text.contains("statement failed: not connected to " + target + ": ยังไม่ได้เชื่อมต่อ"));
+    QVERIFY(text.contains("\n    Not connected to the database server\n    select 2\n"));
     QVERIFY(!text.contains("never-in-the-log"));
     QVERIFY(!text.contains(db.params().password));
 }

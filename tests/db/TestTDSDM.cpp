@@ -21,10 +21,7 @@ private slots:
     void busyWhileConnecting();
 
 private:
-    static ConnectionValues valuesOf(const ConnectionParams& p)
-    {
-        return ConnectionValues{p.server, p.user, p.password, p.database, QString::number(p.port)};
-    }
+    static ConnectionValues valuesOf(const ConnectionValues& p) { return p; }
 };
 
 void TestTDSDM::opensBothConnectionsQuietlyTwice()
@@ -92,7 +89,7 @@ void TestTDSDM::portThatIsNotANumberTriesNothing()
     QCOMPARE(messages.texts, QStringList());
     QVERIFY(!dm.DSDBConnection.isOpen());
     QVERIFY(!dm.UniConnection_hos.isOpen());
-    QCOMPARE(dm.DSDBConnection.params().server, QString()); // nothing was configured
+    QCOMPARE(dm.DSDBConnection.params().host, QString()); // nothing was configured
 }
 
 void TestTDSDM::emptyPasswordReachesServerEmpty()

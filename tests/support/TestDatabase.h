@@ -15,7 +15,7 @@ public:
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     // Host, port, account and this database on the private server.
-    ConnectionParams params() const;
+    ConnectionValues params() const;
     const QString& name() const { return m_name; }
 
     // A connection of the test's own, beside the program's, for preparing and checking rows.

@@ -40,12 +40,12 @@ int main(int argc, char* argv[])
     ServiceList list;
     int written = 0, failed = 0;
     try {
-        list.load(dm, hn);
+        list.load(dm, Visit{hn, vn});
         for (int i = 0; i < rows; ++i) {
-            list.addService(dm, vn, hn, 901,
+            list.addService(dm, 901,
                             ServiceEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
             if ((i + 1) % batch == 0 || i + 1 == rows) {
-                const SaveResult saved = list.saveAll(dm, vn, hn);
+                const SaveResult saved = list.saveAll(dm);
                 written += saved.written;
                 failed += saved.failed;
                 if (saved.failed)
