@@ -1,9 +1,11 @@
 // The self-update at start-up, with a newer build published: the offer, the address from patch,
 // the download from a web server of the test's own on 127.0.0.1 into the temporary folder, the
 // progress bar, the updater's start and the window closing; and every way it stops early.
+#include "base/DailyLog.h"
 #include "support/LocalHttpServer.h"
 #include "support/StartFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkProxy>
@@ -72,6 +74,7 @@ private slots:
     void failedUpdateStopsTheTick();
     void secondDownloadReplacesFirstFile();
     void updaterThatCannotStartIsReported();
+    void updateStepsAreLogged();
 
 private:
     std::unique_ptr<LocalHttpServer> server;
@@ -274,6 +277,30 @@ void TestUpdate::secondDownloadReplacesFirstFile()
              QByteArray("the second build's updater"));
     QCOMPARE(QDir(temp->path()).entryList(QDir::Files),
              QStringList{"Quorbel_for_HOSxP_update.exe"});
+}
+
+void TestUpdate::updateStepsAreLogged()
+{
+    QTemporaryDir folder;
+    DailyLog log(folder.path());
+    log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(8, 0)); });
+    DailyLog::install(&log);
+    UpdateStart u(temp->path());
+    u.setAddress(server->url("/file"));
+    u.f.messages.answers << true;
+    QVERIFY(u.f.startAndWait());
+    DailyLog::install(nullptr);
+
+    QStringList steps;
+    for (const QString& line :
+         QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4)))).split('\n'))
+        if (line.contains("] update: "))
+            steps << line.mid(line.indexOf("] update: ") + 10);
+    QCOMPARE(steps, (QStringList{"published build 3680717, this build 3680716",
+                                 "downloading " + server->url("/file") + " to " +
+                                     QDir::toNativeSeparators(u.target()),
+                                 QString("%1 bytes saved").arg(body.size()),
+                                 "updater started; the program closes"}));
 }
 
 QTEST_MAIN(TestUpdate)
