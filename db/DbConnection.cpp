@@ -141,15 +141,12 @@ void DbConnection::open()
     const QByteArray password = m_params.password.toUtf8();
     const QByteArray database = m_params.db.toUtf8();
     // The session's settings are ours whatever the server's defaults: what we report as
-    // written is committed, a value too long is refused rather than cut, and a lock held by a
-    // stuck session costs seconds. The server's other sql_mode flags stay as they are.
+    // written is committed and a value too long is refused rather than cut (the server's other
+    // sql_mode flags stay as they are); a lock held by a stuck session costs seconds. A server
+    // that does not know a lock-wait variable (older than 5.5, or without InnoDB) keeps its own.
     const QByteArray setup =
-        QStringLiteral(
-            "SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM "
-            "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')), SESSION lock_wait_timeout=%1, "
-            "SESSION innodb_lock_wait_timeout=%1")
-            .arg(m_limits.lockWaitSeconds)
-            .toUtf8();
+        QByteArrayLiteral("SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM "
+                          "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))");
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
                             database.constData(), m_params.port.toUInt(), nullptr,
                             CLIENT_FOUND_ROWS) ||
@@ -158,6 +155,11 @@ void DbConnection::open()
         mysql_close(mysql);
         logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
         throw ConnectionError(message);
+    }
+    for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
+        const QByteArray lockWait = QByteArray("SET SESSION ") + variable + '=' +
+                                    QByteArray::number(m_limits.lockWaitSeconds);
+        mysql_real_query(mysql, lockWait.constData(), lockWait.size());
     }
     m_mysql = mysql;
     m_wanted = true;
