@@ -5,10 +5,32 @@
 
 namespace {
 
+// A box waits for the user: it shows the normal pointer, also in the middle of busy work.
+class NormalPointer
+{
+public:
+    NormalPointer() : m_over(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (m_over)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~NormalPointer()
+    {
+        if (m_over)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    NormalPointer(const NormalPointer&) = delete;
+    NormalPointer& operator=(const NormalPointer&) = delete;
+
+private:
+    bool m_over;
+};
+
 // A box of plain text: a message carrying a server's or a file's text is never read as markup.
 QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                 QMessageBox::StandardButtons buttons)
 {
+    const NormalPointer pointer;
     QMessageBox box(icon, QApplication::applicationDisplayName(), QtMessages::displayText(text),
                     buttons, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);

@@ -2,7 +2,7 @@
 // The operating system behind the Platform seam. Windows, where the nurses work, answers through
 // its own calls (SystemPlatformWindows.cpp); elsewhere Qt covers the need and the resolver does
 // the host lookup (SystemPlatform.cpp).
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <functional>
 

@@ -124,14 +124,14 @@ bool SystemPlatform::runProgram(const QString& verb, const QString& file, const 
 {
     // Through the shell, not CreateProcess: a program that asks for administrator rights (an
     // installer) then gets the consent prompt instead of failing, and documents and addresses
-    // open in their programs. A failure the shell can explain it shows itself.
+    // open in their programs. A failure is the caller's to report, so the shell shows none.
     const std::wstring verbText = verb.toStdWString();
     const std::wstring fileText = file.toStdWString();
     const std::wstring parameterText = parameters.toStdWString();
     const std::wstring folderText = folder.toStdWString();
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = orNull(verbText);
     info.lpFile = fileText.c_str();
     info.lpParameters = orNull(parameterText);

@@ -1,21 +1,23 @@
 #include "app/TStart_f.h"
 
 #include "app/DateBox.h"
-#include "app/Guard.h"
 #include "app/LookupBox.h"
-#include "app/Messages.h"
-#include "app/Platform.h"
+#include "base/BusyScope.h"
+#include "base/DailyLog.h"
+#include "base/Guard.h"
+#include "base/Messages.h"
+#include "base/Platform.h"
 #include "checklists/TSpecial_pp_edit_2_f.h"
 #include "checklists/TSpecial_pp_edit_3_f.h"
 #include "checklists/TSpecial_pp_edit_4_f.h"
 #include "checklists/TSpecial_pp_edit_5_f.h"
 #include "checklists/TSpecial_pp_edit_f.h"
-#include "data/DataSetModel.h"
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SessionSteps.h"
-#include "data/SqlValue.h"
-#include "data/VersionCheck.h"
+#include "db/DataSetModel.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "his/HostUtils.h"
+#include "his/VersionCheck.h"
+#include "his/VisitContext.h"
 #include "settings/SettingsFile.h"
 #include "settings/TConnecting_F.h"
 
@@ -47,18 +49,18 @@ static void initResources()
 
 namespace {
 
-const char* const BannerPage = "https://www.example.org/";
+// The program's own page, installed beside the executable; the banner opens it.
+const char* const BannerPage = "Korvalen-help.html";
 const char* const UpdaterFileName = "Quorbel_for_HOSxP_update.exe";
 
-// The busy mouse pointer for as long as it lives.
-class BusyPointer
+// What busy looks like in this program: the wait pointer over every window.
+void showWaitPointer(bool busy)
 {
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
 
 // Blanks and control characters only (or nothing at all).
 bool isBlank(const QString& text)
@@ -96,12 +98,14 @@ QLabel* makeLabel(QWidget* parent, const QString& caption)
     return l;
 }
 
-// Keeps a table's columns at fixed proportions of its width, and moves Enter like Tab.
+// Keeps a table's columns at fixed proportions of its width; moves Enter like Tab, row by row in
+// the one column that takes the focus; Tab on the last row leaves the grid; Delete deletes.
 class GridKeys : public QObject
 {
 public:
-    GridKeys(QTableView* view, std::function<void()> relayout)
-        : QObject(view), m_view(view), m_relayout(std::move(relayout))
+    GridKeys(QTableView* view, std::function<void()> relayout, std::function<void()> deleteRow)
+        : QObject(view), m_view(view), m_relayout(std::move(relayout)),
+          m_deleteRow(std::move(deleteRow))
     {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
@@ -110,25 +114,33 @@ public:
     {
         if (watched == m_view->viewport() && event->type() == QEvent::Resize)
             m_relayout();
-        if (watched == m_view && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                key->key() == Qt::Key_Tab) {
-                const QModelIndex at = m_view->currentIndex();
-                const int rows = m_view->model()->rowCount();
-                if (rows > 0) {
-                    const int next = at.isValid() ? (at.row() + 1) % rows : 0;
-                    m_view->setCurrentIndex(m_view->model()->index(next, 2));
-                }
-                return true;
-            }
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto chords = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & chords)) {
+            m_deleteRow();
+            return true;
         }
-        return false;
+        const bool tab = key->key() == Qt::Key_Tab;
+        if (!tab && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        const QModelIndex at = m_view->currentIndex();
+        const int rows = m_view->model()->rowCount();
+        // Left to the view, Tab moves the focus on to the next control.
+        if (tab && (rows == 0 || at.row() == rows - 1))
+            return false;
+        if (rows > 0) {
+            const int next = at.isValid() ? (at.row() + 1) % rows : 0;
+            m_view->setCurrentIndex(m_view->model()->index(next, 2));
+        }
+        return true;
     }
 
 private:
     QTableView* m_view;
     std::function<void()> m_relayout;
+    std::function<void()> m_deleteRow;
 };
 
 } // namespace
@@ -150,6 +162,7 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_messages(messages), m_platform(platform)
 {
     initResources();
+    BusyScope::setIndicator(&showWaitPointer);
     setObjectName(QStringLiteral("Start_f"));
     QFont f = font();
     f.setPixelSize(13);
@@ -194,7 +207,10 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     FormCreate();
 }
 
-TStart_f::~TStart_f() = default;
+TStart_f::~TStart_f()
+{
+    BusyScope::setIndicator(nullptr);
+}
 
 void TStart_f::FormCreate()
 {
@@ -233,7 +249,7 @@ void TStart_f::buildHeader(QWidget* parent)
     Image2->setIconSize(QSize(109, 30));
     Image2->setAutoRaise(true);
     Image2->setCursor(Qt::PointingHandCursor);
-    const QString hint = QStringLiteral("เว็บไซต์ของโปรแกรม");
+    const QString hint = QStringLiteral("คู่มือการใช้งานโปรแกรม");
     Image2->setToolTip(hint);
     Image2->setAccessibleName(hint);
 
@@ -406,7 +422,8 @@ QWidget* TStart_f::buildGrid()
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setTabKeyNavigation(false);
-    new GridKeys(m_grid, [this] { layOutGridColumns(); });
+    new GridKeys(
+        m_grid, [this] { layOutGridColumns(); }, [this] { handle([this] { deleteGridRow(); }); });
     layout->addWidget(m_grid, 1);
 
     // Footer: the row count under the service column.
@@ -573,19 +590,15 @@ void TStart_f::recheckTimer()
     setPanel(3, QStringLiteral("check PLV"));
     recheck.stop();
     const std::optional<ConnectionValues> values = readConnectionSettings(m_dm->SettingsFilePath);
+    logNote(QStringLiteral("settings"), QDir::toNativeSeparators(m_dm->SettingsFilePath) +
+                                            (values ? QString() : QStringLiteral(" is missing")));
     if (!values) {
         openConnectionDialog();
         m_messages.info(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
-        terminate();
+        closeProgram();
         return;
     }
-    password_value = values->password;
-    user_value = values->user;
-    host_value = values->host;
-    db_value = values->db;
-    port_value = values->port;
-    m_dm->CheckConnection(
-        ConnectionValues{host_value, user_value, password_value, db_value, port_value});
+    keepAndConnect(*values);
     if (!m_dm->DSDBConnection.isOpen())
         openConnectionDialog();
     LoadSessionUser();
@@ -596,19 +609,21 @@ void TStart_f::openConnectionDialog()
 {
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
-        [this](const ConnectionValues& v) {
-            password_value = v.password;
-            user_value = v.user;
-            host_value = v.host;
-            db_value = v.db;
-            port_value = v.port;
-            m_dm->CheckConnection(v);
-        },
-        this);
+        [this](const ConnectionValues& v) { keepAndConnect(v); }, this);
     dialog.exec();
 }
 
-void TStart_f::terminate()
+void TStart_f::keepAndConnect(const ConnectionValues& values)
+{
+    password_value = values.password;
+    user_value = values.user;
+    host_value = values.host;
+    db_value = values.db;
+    port_value = values.port;
+    m_dm->CheckConnection(values);
+}
+
+void TStart_f::closeProgram()
 {
     for (QTimer* t : {&recheck, &Timer1, &Timer_start, &CloseTimer})
         t->stop();
@@ -617,7 +632,7 @@ void TStart_f::terminate()
 
 void TStart_f::LoadSessionUser()
 {
-    setPanel(3, LoadSessionUserValues(*m_dm));
+    setPanel(3, findLoggedInUser(*m_dm));
     showConnectionPanels();
     pp_special_service_place_type_cds.load(
         QueryData(*m_dm, QStringLiteral("select * from pp_special_service_place_type")));
@@ -653,7 +668,11 @@ void TStart_f::Timer1Timer()
             QStringLiteral(
                 "select concat(hospitalcode,\" : \",hospitalname)as cc  from opdconfig limit 1"))
             .toString());
-    if (checkPublishedBuild(*m_dm)) {
+    const bool newer = checkPublishedBuild(*m_dm);
+    logNote(QStringLiteral("update"), QStringLiteral("published build %1, this build %2")
+                                          .arg(m_dm->session.PublishedBuild)
+                                          .arg(SessionValues::BuildNumber));
+    if (newer) {
         update_now();
         if (m_updaterStarted)
             return; // the window is closing: no patient to load
@@ -665,8 +684,8 @@ void TStart_f::visitContextStep()
 {
     SessionValues& s = m_dm->session;
     s.CurrentVn = QStringLiteral("000000000000");
-    fhn = ReadCurrentHn(*m_dm);
-    setPanel(7, fhn + QStringLiteral(" : ") + ReadPatientName(*m_dm, fhn));
+    fhn = readCurrentHn(*m_dm);
+    setPanel(7, fhn + QStringLiteral(" : ") + readPatientName(*m_dm, fhn));
     if (s.LoginName.isEmpty()) {
         m_messages.info(QStringLiteral("ไม่พบ user ที่ใช้งาน HOSxP !"));
         return;
@@ -676,7 +695,7 @@ void TStart_f::visitContextStep()
         QStringLiteral(
             "select pp_special_type_id,pp_special_type_name,hos_guid from pp_special_type")));
     fillLookups();
-    m_serviceList.load(*m_dm, fhn);
+    m_serviceList.load(*m_dm, Visit{fhn, s.CurrentVn});
     ClientDataSet& list = m_serviceList.pp_special_cds;
     if (list.rowCount() > 0) {
         list.setRecNo(0);
@@ -695,7 +714,7 @@ void TStart_f::presetStaff()
 void TStart_f::Timer_startTimer()
 {
     Timer_start.stop();
-    ReadHostSettings(*m_dm);
+    readHostSettings(*m_dm);
     presetStaff();
 }
 
@@ -724,7 +743,13 @@ void TStart_f::CloseTimerTimer()
 
 void TStart_f::Image2Click()
 {
-    m_platform.runProgram(QStringLiteral("open"), QLatin1String(BannerPage), QString(),
+    // Without the page (a copy of the bare executable) the banner opens nothing rather than an
+    // error in the browser.
+    const QString page =
+        QFileInfo(m_platform.executablePath()).absoluteDir().filePath(QLatin1String(BannerPage));
+    if (!QFileInfo::exists(page))
+        return;
+    m_platform.runProgram(QStringLiteral("open"), QDir::toNativeSeparators(page), QString(),
                           ShowMode::Normal, QString());
 }
 
@@ -733,14 +758,17 @@ void TStart_f::dxNavBar1Item8Click()
     openConnectionDialog();
 }
 
-QuickEntry TStart_f::quickEntry() const
+ServiceEntry TStart_f::serviceEntry() const
 {
-    return QuickEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
-                      cxDateEdit1->value()};
+    return ServiceEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
+                        cxDateEdit1->value()};
 }
 
 bool TStart_f::requiredBoxesFilled(bool needService)
 {
+    // A text still being typed counts as what it comes to.
+    for (LookupBox* box : {cxLookupComboBox1, cxLookupComboBox2, cxLookupComboBox3})
+        box->settle();
     if (cxLookupComboBox1->currentText().isEmpty()) {
         m_messages.info(QStringLiteral("invalid เจ้าหน้าที่ !"));
         return false;
@@ -764,18 +792,18 @@ void TStart_f::cxButton5Click()
 {
     if (!requiredBoxesFilled(true))
         return;
-    m_serviceList.addService(*m_dm, m_dm->session.CurrentVn, fhn, cxLookupComboBox3->keyValue(),
-                             quickEntry());
+    m_dm->ensureConnected();
+    m_serviceList.addService(*m_dm, cxLookupComboBox3->keyValue(), serviceEntry());
 }
 
 template <typename Form> void TStart_f::openChecklist()
 {
     if (!requiredBoxesFilled(false))
         return;
+    m_dm->ensureConnected();
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
-    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, quickEntry(), this);
-    form->fhn = fhn;
-    form->fvn = m_dm->session.CurrentVn;
+    QPointer<Form> form =
+        new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);
     form->exec();
     delete form.data();
 }
@@ -807,7 +835,10 @@ void TStart_f::cxButton12Click()
 
 void TStart_f::cxButton16Click()
 {
-    const SaveResult saved = m_serviceList.saveAll(*m_dm, m_dm->session.CurrentVn, fhn);
+    const SaveResult saved = [this] {
+        const BusyScope busy;
+        return m_serviceList.saveAll(*m_dm);
+    }();
     if (saved.failed > 0) {
         m_messages.error(
             QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r%2")
@@ -839,16 +870,31 @@ void TStart_f::update_now()
     if (isBlank(address))
         throw Error(QStringLiteral("Invalid Upgrade URL"));
     const QString target = GetTempFolder(m_platform) + QLatin1String(UpdaterFileName);
-    {
-        BusyPointer busy;
+    logNote(QStringLiteral("update"),
+            QStringLiteral("downloading %1 to %2").arg(address, QDir::toNativeSeparators(target)));
+    try {
+        const BusyScope busy;
         Downloader IdHTTP1;
         connect(&IdHTTP1, &Downloader::workBegin, this, &TStart_f::IdHTTP1WorkBegin);
         connect(&IdHTTP1, &Downloader::work, this, &TStart_f::IdHTTP1Work);
-        writeWholeFile(target, IdHTTP1.get(address));
+        const QByteArray updater = IdHTTP1.get(address);
+        writeWholeFile(target, updater);
+        logNote(QStringLiteral("update"), QStringLiteral("%1 bytes saved").arg(updater.size()));
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
+                                   "หรือแจ้งผู้ดูแลระบบ\n") +
+                    e.text());
     }
     if (!QFileInfo::exists(target))
         return;
-    RunProgram(m_platform, QStringLiteral("open"), target, QString(), ShowMode::Normal, QString());
+    // An updater that cannot be started is reported and the old build goes on working: closing
+    // now would only bring the nurse back to the same offer at the next start.
+    if (!RunProgram(m_platform, QStringLiteral("open"), target, QString(), ShowMode::Normal,
+                    QString())) {
+        m_messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
+        return;
+    }
+    logNote(QStringLiteral("update"), QStringLiteral("updater started; the program closes"));
     m_updaterStarted = true;
     cxButton3Click();
 }

@@ -52,11 +52,12 @@ endforeach()
 add_custom_target(windows_runtime ${_copy} VERBATIM)
 add_dependencies(korvalen windows_runtime)
 
-# The installer: the program, the settings writer for pre-filling settings files, and what they
-# load. The connection dialog writes the settings file beside the program, so the nurses' accounts
+# The installer: the program, its help page, the settings writer for pre-filling settings files,
+# and what they load. The connection dialog writes the settings file beside the program, so the nurses' accounts
 # get the right to change files in the program's folder; the folder is therefore not under
 # Program Files.
 install(TARGETS korvalen-app korvalen-settings RUNTIME DESTINATION .)
+install(FILES ${KORVALEN_PROGRAM_DIR}/Korvalen-help.html DESTINATION .)
 # The build keeps debug information and symbol tables; the installed files go without them.
 if(CMAKE_STRIP)
     install(CODE "

@@ -58,7 +58,7 @@ void TestDatabaseRights::recordsWithTheGrantedRightsOnly()
         QString account;
         ~DropAccount() { db.exec("DROP USER '" + account + "'@'127.0.0.1'"); }
     } drop{f.db, account};
-    ConnectionParams params = f.db.params();
+    ConnectionValues params = f.db.params();
     params.user = account;
     params.password = "rights-pass";
     f.writeSettings(params);

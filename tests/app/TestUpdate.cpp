@@ -1,6 +1,7 @@
 // The self-update at start-up, with a newer build published: the offer, the address from patch,
 // the download from a web server of the test's own on 127.0.0.1 into the temporary folder, the
 // progress bar, the updater's start and the window closing; and every way it stops early.
+#include "base/DailyLog.h"
 #include "support/LocalHttpServer.h"
 #include "support/StartFixture.h"
 
@@ -80,6 +81,8 @@ private slots:
     void failedUpdateStopsTheTick_data();
     void failedUpdateStopsTheTick();
     void secondDownloadReplacesFirstFile();
+    void updaterThatCannotStartIsReported();
+    void updateStepsAreLogged();
 
 private:
     std::unique_ptr<LocalHttpServer> server;
@@ -151,8 +154,9 @@ void TestUpdate::readsAddressForExecutableName_data()
     QTest::addColumn<QString>("statement"); // as the server received it
     QTest::newRow("plain name") << "Korvalen.exe"
                                 << "select url from patch where filename='Korvalen.exe'";
+    // the quote doubled, which every sql_mode reads alike
     QTest::newRow("quote in the name") << "O'Brien.exe"
-                                       << "select url from patch where filename='O\\'Brien.exe'";
+                                       << "select url from patch where filename='O''Brien.exe'";
 }
 
 void TestUpdate::readsAddressForExecutableName()
@@ -207,8 +211,11 @@ void TestUpdate::failedUpdateStopsTheTick_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("requests");
     const QString invalid = QStringLiteral("Invalid Upgrade URL");
+    // A failed download says in Thai what to do, then what went wrong.
+    const QString failed =
+        QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ หรือแจ้งผู้ดูแลระบบ\n");
     const QString refused =
-        QStringLiteral("Address refused, only http and https addresses are downloaded: ");
+        failed + "Address refused, only http and https addresses are downloaded: ";
 
     QTest::newRow("no patch row") << QVariant() << true << invalid << QStringList();
     QTest::newRow("NULL address") << sqlNull() << true << invalid << QStringList();
@@ -217,12 +224,13 @@ void TestUpdate::failedUpdateStopsTheTick_data()
     QTest::newRow("blanks and control characters")
         << QVariant(" \t\r\n\x01 ") << true << invalid << QStringList();
     QTest::newRow("404") << QVariant("{server}/missing") << true
-                         << "Download failed, the server answered HTTP 404 Not Found: "
-                            "{server}/missing"
+                         << failed + "Download failed, the server answered HTTP 404 Not Found: "
+                                     "{server}/missing"
                          << QStringList{"/missing"};
     QTest::newRow("connection dropped half-way")
         << QVariant("{server}/dropped") << true
-        << "Download failed, the connection closed before the whole file arrived: {server}/dropped"
+        << failed + "Download failed, the connection closed before the whole file arrived: "
+                    "{server}/dropped"
         << QStringList{"/dropped"};
     QTest::newRow("ftp address") << QVariant("ftp://127.0.0.1/file") << true
                                  << refused + "ftp://127.0.0.1/file" << QStringList();
@@ -230,11 +238,11 @@ void TestUpdate::failedUpdateStopsTheTick_data()
         << QVariant("file:///bin/sh") << true << refused + "file:///bin/sh" << QStringList();
     QTest::newRow("redirect to a local file")
         << QVariant("{server}/to-file") << true
-        << "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
+        << failed + "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
         << QStringList{"/to-file"};
     QTest::newRow("file cannot be written")
-        << QVariant("{server}/file") << false << "Cannot write the update file {target}: {reason}"
-        << QStringList{"/file"};
+        << QVariant("{server}/file") << false
+        << failed + "Cannot write the update file {target}: {reason}" << QStringList{"/file"};
 }
 
 void TestUpdate::failedUpdateStopsTheTick()
@@ -280,5 +288,46 @@ void TestUpdate::secondDownloadReplacesFirstFile()
              QStringList{"Quorbel_for_HOSxP_update.exe"});
 }
 
+void TestUpdate::updateStepsAreLogged()
+{
+    QTemporaryDir folder;
+    DailyLog log(folder.path());
+    log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(8, 0)); });
+    DailyLog::install(&log);
+    UpdateStart u(temp->path());
+    u.setAddress(server->url("/file"));
+    u.f.messages.answers << true;
+    QVERIFY(u.f.startAndWait());
+    DailyLog::install(nullptr);
+
+    QStringList steps;
+    for (const QString& line :
+         QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4)))).split('\n'))
+        if (line.contains("] update: "))
+            steps << line.mid(line.indexOf("] update: ") + 10);
+    QCOMPARE(steps, (QStringList{"published build 3680717, this build 3680716",
+                                 "downloading " + server->url("/file") + " to " +
+                                     QDir::toNativeSeparators(u.target()),
+                                 QString("%1 bytes saved").arg(body.size()),
+                                 "updater started; the program closes"}));
+}
+
 QTEST_MAIN(TestUpdate)
 #include "TestUpdate.moc"
+
+void TestUpdate::updaterThatCannotStartIsReported()
+{
+    UpdateStart u(temp->path());
+    u.setAddress(server->url("/file"));
+    u.f.messages.answers << true;
+    u.f.platform.startSucceeds = false;
+    QVERIFY(u.f.startAndWait());
+
+    QCOMPARE(u.f.messages.texts,
+             (QStringList{confirmation,
+                          QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + u.target()}));
+    QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+    // The window stays, and start-up goes on to the patient.
+    QVERIFY(u.f.window().isVisible());
+    QCOMPARE(u.f.window().panelText(7), patient);
+}

@@ -1,0 +1,376 @@
+#include "db/DbConnection.h"
+
+#include "base/DailyLog.h"
+#include "base/Error.h"
+#include "db/SqlValue.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <errmsg.h>
+#include <mysql.h>
+
+namespace {
+
+FieldType fieldType(const MYSQL_FIELD& f)
+{
+    const bool isUnsigned = f.flags & UNSIGNED_FLAG;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_YEAR:
+        return FieldType::Integer16;
+    case MYSQL_TYPE_SHORT:
+        return isUnsigned ? FieldType::Integer32 : FieldType::Integer16;
+    case MYSQL_TYPE_INT24:
+        return FieldType::Integer32;
+    case MYSQL_TYPE_LONG:
+        return isUnsigned ? FieldType::Integer64 : FieldType::Integer32;
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_BIT:
+        return FieldType::Integer64;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return FieldType::Decimal;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return FieldType::Float;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return FieldType::Date;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return FieldType::DateTime;
+    case MYSQL_TYPE_TIME:
+        return FieldType::Time;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        return f.charsetnr == 63 ? FieldType::Blob : FieldType::Text;
+    default:
+        return FieldType::Text;
+    }
+}
+
+QVariant toValue(const Column& column, bool isUnsigned, const char* data, unsigned long length)
+{
+    if (!data)
+        return sqlNull();
+    const QByteArray bytes = QByteArray::fromRawData(data, int(length));
+    switch (column.type) {
+    case FieldType::Integer16:
+    case FieldType::Integer32:
+        return bytes.toInt();
+    case FieldType::Integer64:
+        return isUnsigned ? QVariant(bytes.toULongLong()) : QVariant(bytes.toLongLong());
+    case FieldType::Float:
+        return bytes.toDouble();
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(QString::fromLatin1(bytes), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(d) : QVariant(QString::fromLatin1(bytes));
+    }
+    case FieldType::DateTime: {
+        const QString text = QString::fromLatin1(bytes);
+        QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid())
+            return text; // a zero date stays the text the server sent
+        if (text.size() > 20)
+            dt = dt.addMSecs(qRound(text.mid(19).toDouble() * 1000));
+        return dt;
+    }
+    case FieldType::Blob:
+        return QByteArray(data, int(length));
+    case FieldType::Decimal:
+    case FieldType::Time:
+    case FieldType::Text:
+        return QString::fromUtf8(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// Errors after which the connection cannot be trusted with another statement: every error of
+// the client library (lost, timed out, out of sync), and the server's own ending of a session.
+bool connectionFailed(unsigned int code)
+{
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code == 1053 /* shutdown */ ||
+           code == 1927 /* connection killed */ || code == 4031 /* idle session ended */;
+}
+
+} // namespace
+
+QString DbConnection::clientPluginFolder()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/plugin"));
+    return folder.exists() ? QDir::toNativeSeparators(folder.absolutePath()) : QString();
+}
+
+DbConnection::~DbConnection()
+{
+    close();
+}
+
+void DbConnection::setParams(const ConnectionValues& params)
+{
+    if (params == m_params)
+        return;
+    close();
+    m_params = params;
+}
+
+void DbConnection::setOption(const QString& name, const QString& value)
+{
+    if (m_options.value(name) == value)
+        return;
+    m_options.insert(name, value);
+}
+
+void DbConnection::open()
+{
+    if (m_mysql)
+        return;
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql)
+        throw Error(QStringLiteral("Out of memory"));
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &m_limits.connectSeconds);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &m_limits.readSeconds);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_limits.writeSeconds);
+    const QString plugins = clientPluginFolder();
+    if (!plugins.isEmpty()) // the library opens plugin files by ANSI name on Windows
+        mysql_options(mysql, MYSQL_PLUGIN_DIR, plugins.toLocal8Bit().constData());
+    const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));
+    if (charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0)
+        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    else if (!charset.isEmpty())
+        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.toLatin1().constData());
+    const QByteArray server = m_params.host.toUtf8();
+    const QByteArray user = m_params.user.toUtf8();
+    const QByteArray password = m_params.password.toUtf8();
+    const QByteArray database = m_params.db.toUtf8();
+    // The session's settings are ours whatever the server's defaults: what we report as
+    // written is committed and a value too long is refused rather than cut (the server's other
+    // sql_mode flags stay as they are); a lock held by a stuck session costs seconds. A server
+    // that does not know a lock-wait variable (older than 5.5, or without InnoDB) keeps its own.
+    const QByteArray setup =
+        QByteArrayLiteral("SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM "
+                          "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))");
+    if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
+                            database.constData(), m_params.port.toUInt(), nullptr,
+                            CLIENT_FOUND_ROWS) ||
+        mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
+        const QString message = QString::fromUtf8(mysql_error(mysql));
+        mysql_close(mysql);
+        logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
+        throw ConnectionError(message);
+    }
+    for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
+        const QByteArray lockWait = QByteArray("SET SESSION ") + variable + '=' +
+                                    QByteArray::number(m_limits.lockWaitSeconds);
+        mysql_real_query(mysql, lockWait.constData(), lockWait.size());
+    }
+    m_mysql = mysql;
+    m_wanted = true;
+    m_lost.clear();
+}
+
+void DbConnection::close()
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
+    m_wanted = false;
+    m_lost.clear();
+}
+
+void DbConnection::drop(const QString& reason)
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
+    m_lost = reason;
+}
+
+void DbConnection::ensureAlive()
+{
+    if (!m_wanted)
+        return;
+    if (m_mysql) {
+        QElapsedTimer pinging;
+        pinging.start();
+        if (mysql_ping(m_mysql) == 0)
+            return;
+        const QString reason = QString::fromUtf8(mysql_error(m_mysql));
+        logNote(QStringLiteral("connection lost"), target() + QStringLiteral(": ") + reason);
+        drop(reason);
+        // A ping that waited the whole read time-out met a server that accepts but does not
+        // answer: opening again would only wait the connect time-out on top. The next action
+        // tries again.
+        if (pinging.elapsed() >= qint64(m_limits.readSeconds) * 1000)
+            throw ConnectionError(reason);
+    }
+    try {
+        open();
+    } catch (const Error& e) {
+        m_lost = e.text();
+        throw ConnectionError(e.text());
+    }
+}
+
+bool DbConnection::noBackslashEscapes() const
+{
+    unsigned int status = 0;
+    if (m_mysql)
+        mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
+}
+
+QString DbConnection::target() const
+{
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(m_params.user, m_params.host, m_params.port, m_params.db);
+}
+
+void DbConnection::fail(const QString& sql)
+{
+    const unsigned int code = mysql_errno(m_mysql);
+    const QString message = QString::fromUtf8(mysql_error(m_mysql));
+    // Every failed statement, with the server's own words, passes here.
+    logNote(QStringLiteral("statement failed"),
+            QStringLiteral("%1 (%2) on %3\n%4").arg(message).arg(code).arg(target(), sql));
+    if (connectionFailed(code)) {
+        // Whether the server ran the statement is unknown: it is not sent again, and nothing
+        // else is sent on this connection until it is opened again.
+        drop(message);
+        throw ConnectionError(message);
+    }
+    throw Error(message);
+}
+
+void DbConnection::send(const QString& sql)
+{
+    if (!m_mysql) {
+        const QString reason =
+            m_lost.isEmpty() ? QStringLiteral("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู "
+                                              "\"กำหนดค่าเชื่อมต่อ\" แล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ\n"
+                                              "Not connected to the database server")
+                             : m_lost;
+        logNote(QStringLiteral("statement failed"),
+                QStringLiteral("not connected to %1: %2\n%3").arg(target(), reason, sql));
+        throw ConnectionError(reason);
+    }
+    // The session's sql_mode may have changed since the text was built (a reopened session
+    // takes the server's current one), so the escapes are fitted to it here.
+    const QString text = noBackslashEscapes() ? forNoBackslashEscapes(sql) : sql;
+    if (m_observer)
+        m_observer(text);
+    const QByteArray bytes = text.toUtf8();
+    if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
+        fail(text);
+}
+
+quint64 DbConnection::execute(const QString& sql)
+{
+    send(sql);
+    if (MYSQL_RES* result = mysql_store_result(m_mysql))
+        mysql_free_result(result);
+    else if (mysql_field_count(m_mysql) != 0)
+        fail(sql);
+    return mysql_affected_rows(m_mysql);
+}
+
+DataPacket DbConnection::query(const QString& sql)
+{
+    send(sql);
+    DataPacket packet;
+    MYSQL_RES* result = mysql_store_result(m_mysql);
+    if (!result) {
+        if (mysql_field_count(m_mysql) != 0)
+            fail(sql);
+        return packet;
+    }
+    struct Free
+    {
+        MYSQL_RES* r;
+        ~Free() { mysql_free_result(r); }
+    } guard{result};
+
+    const unsigned int count = mysql_num_fields(result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    QVector<bool> isUnsigned(static_cast<qsizetype>(count));
+    packet.columns.reserve(int(count));
+    for (unsigned int i = 0; i < count; ++i) {
+        Column c;
+        c.name = QString::fromUtf8(fields[i].name);
+        c.type = fieldType(fields[i]);
+        c.size = int(fields[i].length);
+        c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
+        c.table = QString::fromUtf8(fields[i].org_table);
+        isUnsigned[int(i)] = fields[i].flags & UNSIGNED_FLAG;
+        packet.columns.append(c);
+    }
+    packet.rows.reserve(int(mysql_num_rows(result)));
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        QVector<QVariant> values(static_cast<qsizetype>(count));
+        for (unsigned int i = 0; i < count; ++i)
+            values[int(i)] =
+                toValue(packet.columns[int(i)], isUnsigned[int(i)], row[i], lengths[i]);
+        packet.rows.append(std::move(values));
+    }
+    return packet;
+}
+
+QString DbConnection::literal(const QString& value)
+{
+    return sqlRawValue(value);
+}
+
+QString DbConnection::literal(const QVariant& value)
+{
+    if (isUnset(value) || isSqlNull(value))
+        return QStringLiteral("NULL");
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::QDate: {
+        // Formatted by hand: QDate::toString parses its format at every call.
+        const QDate d = value.toDate();
+        return QString::asprintf("'%04d-%02d-%02d'", d.year(), d.month(), d.day());
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        const QDate d = dt.date();
+        const QTime t = dt.time();
+        if (t.msec())
+            return QString::asprintf("'%04d-%02d-%02d %02d:%02d:%02d.%03d'", d.year(), d.month(),
+                                     d.day(), t.hour(), t.minute(), t.second(), t.msec());
+        return QString::asprintf("'%04d-%02d-%02d %02d:%02d:%02d'", d.year(), d.month(), d.day(),
+                                 t.hour(), t.minute(), t.second());
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return bytes.isEmpty() ? QStringLiteral("''")
+                               : QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
+    }
+    default:
+        return literal(value.toString());
+    }
+}

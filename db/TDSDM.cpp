@@ -1,0 +1,68 @@
+#include "db/TDSDM.h"
+
+#include "base/BusyScope.h"
+#include "base/DailyLog.h"
+#include "base/Error.h"
+#include "base/Messages.h"
+
+#include <QRegularExpression>
+
+TDSDM::TDSDM(Messages& messages_, Platform& platform_) : messages(messages_), platform(platform_)
+{
+    DataModuleCreate();
+}
+
+void TDSDM::DataModuleCreate()
+{
+    // The image database's connection starts on a LAN default; start-up replaces it before use.
+    UniImageServerConnection.setParams(
+        ConnectionValues{QStringLiteral("192.168.0.250"), {}, {}, {}, QStringLiteral("3306")});
+}
+
+void TDSDM::setLimits(const ConnectionLimits& limits)
+{
+    for (DbConnection* c : {&DSDBConnection, &UniConnection_hos, &UniImageServerConnection})
+        c->setLimits(limits);
+}
+
+int toInteger(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*[+-]?\\d+$"));
+    bool ok = false;
+    const int value = pattern.match(text).hasMatch() ? text.trimmed().toInt(&ok) : 0;
+    if (!ok)
+        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+void TDSDM::CheckConnection(const ConnectionValues& values)
+{
+    ConnectionValues main = values;
+    main.port = QString::number(toInteger(values.port));
+    const BusyScope busy;
+
+    DSDBConnection.setParams(main);
+    UniConnection_hos.setParams(main);
+    logNote(QStringLiteral("connect"), DSDBConnection.target());
+    try {
+        UniConnection_hos.open();
+    } catch (const Error&) {
+        // reported below, when the second attempt fails too
+    }
+
+    DSDBConnection.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
+    DSDBConnection.setOption(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    try {
+        DSDBConnection.open();
+    } catch (const Error& e) {
+        messages.error(QStringLiteral("Connect Error DSDBConnection : ") + values.db +
+                       QStringLiteral(" !!!\r") + e.text());
+    }
+    try {
+        UniConnection_hos.open();
+    } catch (const Error& e) {
+        messages.error(QStringLiteral("Connect Error  UniConnection_hos : \r") + e.text());
+    }
+    if (DSDBConnection.isOpen())
+        logNote(QStringLiteral("connected"), DSDBConnection.target());
+}

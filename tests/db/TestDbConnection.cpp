@@ -1,0 +1,324 @@
+// The connection wrapper against the run's private MariaDB server.
+#include "base/DailyLog.h"
+#include "base/Error.h"
+#include "db/DbConnection.h"
+#include "db/SqlValue.h"
+#include "support/TestDatabase.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <mysql.h>
+
+class TestDbConnection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reportsColumnsAndKeepsNullApartFromEmptyText();
+    void literalSurvivesRoundTrip_data();
+    void literalSurvivesRoundTrip();
+    void failureCarriesServerText();
+    void sameParamsKeepConnectionOpen();
+    void rewritesBackslashEscapes_data();
+    void rewritesBackslashEscapes();
+    void lostConnectionStaysDownUntilReopened();
+    void failuresGoToTheLogWithoutPassword();
+    void connectsWithAccountOfClientPlugin();
+    void loadsClientPluginsOfMySql8Accounts_data();
+    void loadsClientPluginsOfMySql8Accounts();
+
+private:
+    std::unique_ptr<TestDatabase> m_valuesDb; // one for every row of the value table
+};
+
+namespace {
+// Turns the session's NO_BACKSLASH_ESCAPES on, as a server configured so gives it to a session.
+void runWithoutBackslashEscapes(DbConnection& c)
+{
+    c.execute("SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+}
+} // namespace
+
+void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
+{
+    TestDatabase db;
+    db.exec("INSERT INTO pp_special (pp_special_id, hn, entry_datetime) VALUES (7, '', '2026-01-02 "
+            "03:04:05')");
+    db.exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (8, NULL)");
+    DbConnection c;
+    c.setParams(db.params());
+    c.setOption("MySQL.CharSet", "UTF8");
+    c.open();
+    const DataPacket p =
+        c.query("select pp_special_id, hn, entry_datetime from pp_special order by 1");
+    QCOMPARE(p.columns.size(), 3);
+    QCOMPARE(p.columns[0].name, QString("pp_special_id"));
+    QCOMPARE(p.columns[0].type, FieldType::Integer32);
+    QVERIFY(p.columns[0].primaryKey);
+    QVERIFY(!p.columns[1].primaryKey);
+    QCOMPARE(p.columns[1].type, FieldType::Text);
+    QCOMPARE(p.columns[2].type, FieldType::DateTime);
+    QCOMPARE(p.rows.size(), 2);
+    QCOMPARE(p.rows[0][0].toInt(), 7);
+    QVERIFY(!isSqlNull(p.rows[0][1]));
+    QCOMPARE(p.rows[0][1].toString(), QString(""));
+    QVERIFY(isSqlNull(p.rows[1][1]));
+    QCOMPARE(p.rows[0][2].toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    QVERIFY(isSqlNull(p.rows[1][2]));
+}
+
+void TestDbConnection::literalSurvivesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("noBackslashEscapes");
+    const QList<QPair<const char*, QString>> values{
+        {"plain code", QStringLiteral("A1234")},
+        {"single quote inside", QStringLiteral("O'Brien")},
+        {"quote ending the literal", QStringLiteral("x' IS NOT NULL -- ")},
+        {"double quote inside", QStringLiteral("say \"hi\"")},
+        {"backslash inside", QStringLiteral("123\\45")},
+        {"backslash before a quote", QStringLiteral("a\\' OR 1=1 -- ")},
+        {"backslash at the end", QStringLiteral("C:\\temp\\")},
+        {"caret pair inside", QStringLiteral("a^^b")},
+        {"line break and tab", QStringLiteral("a\nb\tc\r")},
+        {"Thai name", QStringLiteral("สมศรี มีสุข")},
+    };
+    for (const auto& [name, value] : values) {
+        QTest::addRow("%s, default mode", name) << value << false;
+        QTest::addRow("%s, NO_BACKSLASH_ESCAPES", name) << value << true;
+    }
+}
+
+void TestDbConnection::literalSurvivesRoundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, noBackslashEscapes);
+    if (!m_valuesDb)
+        m_valuesDb = std::make_unique<TestDatabase>();
+    TestDatabase& db = *m_valuesDb;
+    db.exec("DELETE FROM sys_var");
+    db.exec("INSERT INTO sys_var (sys_name, sys_value) VALUES ('other', 'untouched')");
+    DbConnection c;
+    c.setParams(db.params());
+    c.setOption("MySQL.CharSet", "UTF8");
+    c.open();
+    if (noBackslashEscapes)
+        runWithoutBackslashEscapes(c);
+    QCOMPARE(c.noBackslashEscapes(), noBackslashEscapes);
+    try {
+        QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
+                           DbConnection::literal(value) + ")"),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        const DataPacket found =
+            c.query("select sys_name from sys_var where sys_value=" + DbConnection::literal(value));
+        QCOMPARE(found.rows.size(), 1);
+        QCOMPARE(found.rows[0][0].toString(), QString("k"));
+        QCOMPARE(c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" +
+                           DbConnection::literal(value)),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("untouched"));
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
+void TestDbConnection::failureCarriesServerText()
+{
+    TestDatabase db;
+    DbConnection c;
+    ConnectionValues p = db.params();
+    p.password = "wrong";
+    c.setParams(p);
+    try {
+        c.open();
+        QFAIL("opened with a wrong password");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().startsWith("Access denied for user 'his'"), qPrintable(e.text()));
+    }
+    QVERIFY(!c.isOpen());
+    c.setParams(db.params());
+    c.open();
+    try {
+        c.query("select nothing from nowhere");
+        QFAIL("a bad query went through");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().contains("nowhere"), qPrintable(e.text()));
+    }
+    QVERIFY(c.isOpen());
+}
+
+void TestDbConnection::sameParamsKeepConnectionOpen()
+{
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    const QVariant id = c.query("select connection_id()").rows[0][0];
+    c.setParams(db.params());
+    QVERIFY(c.isOpen());
+    QCOMPARE(c.query("select connection_id()").rows[0][0], id);
+    ConnectionValues other = db.params();
+    other.db = "mysql";
+    c.setParams(other);
+    QVERIFY(!c.isOpen());
+}
+
+void TestDbConnection::rewritesBackslashEscapes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no backslash") << "select 'it''s'"
+                                  << "select 'it''s'";
+    QTest::newRow("escaped backslash") << "select 'a\\\\b'"
+                                       << "select 'a\\b'";
+    QTest::newRow("escaped quote") << "select 'it\\'s', \"say \\\"hi\\\"\""
+                                   << "select 'it''s', \"say \"\"hi\"\"\"";
+    QTest::newRow("other quote inside") << "select 'a\\\"b'"
+                                        << "select 'a\"b'";
+    QTest::newRow("control characters")
+        << "select 'a\\nb\\0'" << QString("select 'a\nb") + QChar(0) + "'";
+    QTest::newRow("LIKE escapes kept") << "select 'a\\%'"
+                                       << "select 'a\\%'";
+    QTest::newRow("identifier and comment") << "select `a\\'b` -- it\\'s\n, 'c\\\\'"
+                                            << "select `a\\'b` -- it\\'s\n, 'c\\'";
+}
+
+void TestDbConnection::rewritesBackslashEscapes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(forNoBackslashEscapes(sql), expected);
+}
+
+void TestDbConnection::lostConnectionStaysDownUntilReopened()
+{
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    int sent = 0;
+    c.setObserver([&](const QString&) { ++sent; });
+    const QVariant first = c.query("select connection_id()").rows[0][0];
+    db.exec("KILL " + first.toString());
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query("select 1"));
+    // Down: the next statement fails at once, without another connection behind the program's
+    // back, and nothing is sent.
+    sent = 0;
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query("select 2"));
+    QCOMPARE(sent, 0);
+    // Before the user's next action the connection is checked and opened again.
+    c.ensureAlive();
+    const QVariant second = c.query("select connection_id()").rows[0][0];
+    QVERIFY(second != first);
+    // An open connection that answers the ping stays the same.
+    c.ensureAlive();
+    QCOMPARE(c.query("select connection_id()").rows[0][0], second);
+}
+
+void TestDbConnection::failuresGoToTheLogWithoutPassword()
+{
+    QTemporaryDir dir;
+    DailyLog log(dir.path());
+    log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(12, 0)); });
+    DailyLog::install(&log);
+    TestDatabase db;
+    const QString target = QString("his@127.0.0.1:%1/%2").arg(db.params().port).arg(db.name());
+
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    QVERIFY_THROWS_EXCEPTION(Error, c.query("select hn from no_such_table where hn='000012345'"));
+    QVERIFY_THROWS_EXCEPTION(Error, c.execute("UPDATE pp_special SET no_such_column=1"));
+    c.query("select 1"); // a statement that works is not logged
+
+    ConnectionValues wrong = db.params();
+    wrong.password = "never-in-the-log";
+    DbConnection refused;
+    refused.setParams(wrong);
+    QVERIFY_THROWS_EXCEPTION(Error, refused.open());
+    DbConnection closed;
+    closed.setParams(db.params());
+    QVERIFY_THROWS_EXCEPTION(Error, closed.query("select 2"));
+    DailyLog::install(nullptr);
+
+    QFile file(log.fileOf(QDate(2026, 3, 4)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains("statement failed: Table '" + db.name() +
+                           ".no_such_table' doesn't exist (1146) on " + target +
+                           "\n    select hn from no_such_table where hn='000012345'\n"),
+             qPrintable(text));
+    // The server's words differ between versions after the column's name.
+    QVERIFY2(
+        text.contains(QRegularExpression(
+            "statement failed: Unknown column 'no_such_column' in '[^']+' \\(1054\\) on " +
+            QRegularExpression::escape(target) + "\n    UPDATE pp_special SET no_such_column=1\n")),
+        qPrintable(text));
+    QVERIFY(!text.contains("select 1"));
+    QVERIFY(text.contains("connect failed: " + target + ": Access denied for user 'his'"));
+    QVERIFY(text.contains("statement failed: not connected to " + target + ": ยังไม่ได้เชื่อมต่อ"));
+    QVERIFY(text.contains("\n    Not connected to the database server\n    select 2\n"));
+    QVERIFY(!text.contains("never-in-the-log"));
+    QVERIFY(!text.contains(db.params().password));
+}
+
+void TestDbConnection::connectsWithAccountOfClientPlugin()
+{
+    // An account whose authentication needs a client plugin that Connector/C loads from a file
+    // (client_ed25519, as caching_sha2_password for a MySQL 8 account).
+    TestDatabase db;
+    if (db.value("select count(*) from information_schema.plugins where plugin_name='ed25519'")
+            .toInt() == 0)
+        db.exec("INSTALL SONAME 'auth_ed25519'");
+    const QString account = "ed_" + db.name();
+    db.exec("CREATE USER '" + account +
+            "'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('plug-pass')");
+    db.exec("GRANT SELECT ON " + db.name() + ".* TO '" + account + "'@'127.0.0.1'");
+    ConnectionValues p = db.params();
+    p.user = account;
+    p.password = "plug-pass";
+    DbConnection c;
+    c.setParams(p);
+    QString failure;
+    try {
+        c.open();
+    } catch (const Error& e) {
+        failure = e.text();
+    }
+    db.exec("DROP USER '" + account + "'@'127.0.0.1'");
+    QCOMPARE(failure, QString());
+    QVERIFY(c.isOpen());
+}
+
+void TestDbConnection::loadsClientPluginsOfMySql8Accounts_data()
+{
+    QTest::addColumn<QByteArray>("plugin");
+    QTest::newRow("caching_sha2_password") << QByteArray("caching_sha2_password");
+    QTest::newRow("sha256_password") << QByteArray("sha256_password");
+    QTest::newRow("client_ed25519") << QByteArray("client_ed25519");
+}
+
+void TestDbConnection::loadsClientPluginsOfMySql8Accounts()
+{
+    QFETCH(QByteArray, plugin);
+    MYSQL* mysql = mysql_init(nullptr);
+    QVERIFY(mysql);
+    const QString folder = DbConnection::clientPluginFolder();
+    if (!folder.isEmpty())
+        mysql_options(mysql, MYSQL_PLUGIN_DIR, folder.toLocal8Bit().constData());
+    // Finds the plugin among those loaded already, or loads it from its file.
+    constexpr int authenticationPlugin = 2; // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
+    const bool loaded =
+        mysql_client_find_plugin(mysql, plugin.constData(), authenticationPlugin) != nullptr;
+    const QString error = QString::fromUtf8(mysql_error(mysql));
+    mysql_close(mysql);
+    QVERIFY2(loaded, qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestDbConnection)
+#include "TestDbConnection.moc"

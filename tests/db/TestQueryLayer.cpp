@@ -1,0 +1,474 @@
+// Quote conversion, command classification, QueryData/QueryValue and ApplyDelta against the
+// run's private MariaDB server.
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
+#include "support/FakePlatform.h"
+#include "support/LostReplyProxy.h"
+#include "support/RecordingMessages.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+#include <thread>
+
+class TestQueryLayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replacesAllText_data();
+    void replacesAllText();
+    void classifiesCommands_data();
+    void classifiesCommands();
+    void sendsConvertedQuotes();
+    void queryValueCases();
+    void serverErrorReachesCallerAndReleasesLock();
+    void sqlValueSurvivesConversion_data();
+    void sqlValueSurvivesConversion();
+    void appliesModifiedDeletedAndKeyChangedRows();
+    void duplicateInsertFailsAndGoodRowIsWrittenOnce();
+    void reportsWhichChangesWereWritten();
+    void applyDeltaWritesValuesInBothModes_data();
+    void applyDeltaWritesValuesInBothModes();
+    void failedConnectionEndsThePass();
+    void insertWhoseReplyWasLostCountsAsWritten();
+
+private:
+    // One database for every row of the value tables (building one per row takes long), with
+    // sys_var holding only the row 'other' = 'no' at the start of each.
+    TestDatabase& valuesDb()
+    {
+        if (!m_valuesDb)
+            m_valuesDb = std::make_unique<TestDatabase>();
+        m_valuesDb->exec("DELETE FROM sys_var");
+        m_valuesDb->exec("INSERT INTO sys_var VALUES ('other', 'no')");
+        return *m_valuesDb;
+    }
+    std::unique_ptr<TestDatabase> m_valuesDb;
+
+    struct Session
+    {
+        explicit Session(TestDatabase& db) : dm(messages, platform)
+        {
+            dm.DSDBConnection.setParams(db.params());
+            dm.DSDBConnection.setOption("MySQL.CharSet", "UTF8");
+            dm.DSDBConnection.open();
+            dm.DSDBConnection.setObserver([this](const QString& sql) { sent << sql; });
+        }
+        RecordingMessages messages;
+        FakePlatform platform;
+        TDSDM dm;
+        QStringList sent;
+    };
+};
+
+namespace {
+// The cases of a value that must reach the server as itself, each under both sql_modes.
+void addValueRows()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("noBackslashEscapes");
+    const QList<QPair<const char*, QString>> values{
+        {"plain", "12345"},
+        {"single quote", "O'Brien"},
+        {"double quote", "say \"hi\""},
+        {"backslash at end", "C:\\temp\\"},
+        {"backslash inside", "123\\45"},
+        {"quote after a digit", "12'3"},
+        {"double quote after a digit", "12\"3"},
+        {"caret pair", "a^^b"},
+        {"carets around a quote", "^\"^^'^"},
+        {"injection attempt", "x\" or \"1\"=\"1"},
+        {"quote ending the literal", "x' IS NOT NULL -- "},
+        {"backslash before a quote", "nobody\\' OR 1=1 -- "},
+        {"Thai", "สมศรี มีสุข"},
+    };
+    for (const auto& [name, value] : values) {
+        QTest::addRow("%s, default mode", name) << value << false;
+        QTest::addRow("%s, NO_BACKSLASH_ESCAPES", name) << value << true;
+    }
+}
+
+void runWithoutBackslashEscapes(TDSDM& dm)
+{
+    dm.DSDBConnection.execute(
+        "SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    QVERIFY(dm.DSDBConnection.noBackslashEscapes());
+}
+} // namespace
+
+void TestQueryLayer::replacesAllText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("every occurrence") << "a\"b\"c"
+                                      << "\""
+                                      << "'"
+                                      << "a'b'c";
+    QTest::newRow("replacement not scanned again") << "aa"
+                                                   << "a"
+                                                   << "aa"
+                                                   << "aaaa";
+    QTest::newRow("no overlap") << "^^^"
+                                << "^^"
+                                << "\""
+                                << "\"^";
+    QTest::newRow("empty find") << "abc"
+                                << ""
+                                << "x"
+                                << "abc";
+    QTest::newRow("case-sensitive") << "Abc abc"
+                                    << "abc"
+                                    << "x"
+                                    << "Abc x";
+}
+
+void TestQueryLayer::replacesAllText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, find);
+    QFETCH(QString, replacement);
+    QFETCH(QString, expected);
+    QCOMPARE(ReplaceAllText(text, find, replacement), expected);
+}
+
+void TestQueryLayer::classifiesCommands_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("command");
+    QTest::newRow("blanks before INSERT") << "  \t\r\nINSERT INTO x VALUES (1)" << true;
+    QTest::newRow("select containing delete") << "select * from t where a='DELETE'" << false;
+    QTest::newRow("mixed-case update") << "Update t set a=1" << true;
+    QTest::newRow("plain prefix test") << "UPDATES" << true;
+    QTest::newRow("drop") << "drop table x" << true;
+    QTest::newRow("create") << "create table x (a int)" << true;
+    QTest::newRow("alter") << "alter table x add b int" << true;
+    QTest::newRow("delete") << "delete from x" << true;
+    QTest::newRow("show is a query") << "SHOW TABLES" << false;
+    QTest::newRow("replace is a query") << "REPLACE INTO x VALUES (1)" << false;
+    QTest::newRow("set is a query") << "SET @a=1" << false;
+}
+
+void TestQueryLayer::classifiesCommands()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, command);
+    QCOMPARE(isCommandText(sql), command);
+}
+
+void TestQueryLayer::sendsConvertedQuotes()
+{
+    TestDatabase db;
+    Session s(db);
+    QueryData(s.dm, "INSERT INTO sys_var (sys_name, sys_value) VALUES (\"k\", \"say ^^hi^^\")");
+    QCOMPARE(s.sent,
+             QStringList{"INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', 'say \"hi\"')"});
+    QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(),
+             QString("say \"hi\""));
+    // a command gives no packet, a query the whole result
+    QVERIFY(QueryData(s.dm, "update sys_var set sys_value=\"x\"").columns.isEmpty());
+    QCOMPARE(QueryData(s.dm, "select * from sys_var").rows.size(), 1);
+}
+
+void TestQueryLayer::queryValueCases()
+{
+    TestDatabase db;
+    db.exec("INSERT INTO serial VALUES ('a', NULL), ('b', 2), ('c', 3)");
+    Session s(db);
+    QVERIFY(!QueryValue(s.dm, "select serial_no from serial where name=\"none\"").isValid());
+    QCOMPARE(QueryValue(s.dm, "select serial_no from serial where name=\"none\"").toString(),
+             QString());
+    QVERIFY(isSqlNull(QueryValue(s.dm, "select serial_no from serial where name=\"a\"")));
+    QCOMPARE(QueryValue(s.dm, "select name from serial order by name").toString(), QString("a"));
+    // a command given to QueryValue is executed and yields no value
+    QVERIFY(!QueryValue(s.dm, "delete from serial where name=\"c\"").isValid());
+    QCOMPARE(db.value("select count(*) from serial").toInt(), 2);
+}
+
+void TestQueryLayer::serverErrorReachesCallerAndReleasesLock()
+{
+    TestDatabase db;
+    Session s(db);
+    QVERIFY_THROWS_EXCEPTION(Error, QueryData(s.dm, "select * from no_such_table"));
+    // the lock is free for another thread
+    bool taken = false;
+    std::thread other([&] {
+        taken = queryLock().tryLock();
+        if (taken)
+            queryLock().unlock();
+    });
+    other.join();
+    QVERIFY(taken);
+}
+
+void TestQueryLayer::sqlValueSurvivesConversion_data()
+{
+    addValueRows();
+}
+
+void TestQueryLayer::sqlValueSurvivesConversion()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, noBackslashEscapes);
+    TestDatabase& db = valuesDb();
+    Session s(db);
+    if (noBackslashEscapes)
+        runWithoutBackslashEscapes(s.dm);
+    try {
+        QueryData(s.dm, "insert into sys_var (sys_name, sys_value) values (\"k\", " +
+                            sqlValue(value) + ")");
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        QCOMPARE(QueryValue(s.dm, "select sys_name from sys_var where sys_value=" + sqlValue(value))
+                     .toString(),
+                 QString("k"));
+        QCOMPARE(
+            QueryData(s.dm, "select * from sys_var where sys_value=" + sqlValue(value)).rows.size(),
+            1);
+        // inside quotes of the caller's own, as a value list is built
+        QCOMPARE(QueryValue(s.dm, "select count(*) from sys_var where sys_value in ('" +
+                                      sqlEscaped(value) + "', \"none\")")
+                     .toInt(),
+                 1);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("no"));
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
+namespace {
+// Edits one value of a row and posts it, as the grid does.
+void editRow(ClientDataSet& ds, int row, const char* field, const QVariant& value)
+{
+    ds.setRecNo(row);
+    ds.edit();
+    ds.setValue(QString::fromLatin1(field), value);
+    ds.post();
+}
+} // namespace
+
+void TestQueryLayer::appliesModifiedDeletedAndKeyChangedRows()
+{
+    TestDatabase db;
+    db.exec("INSERT INTO serial VALUES ('a', 1), ('b', 2), ('c', 3)");
+    Session s(db);
+    const QString sql = "select * from serial";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    editRow(ds, 0, "serial_no", 10);
+    ds.setRecNo(1);
+    ds.deleteRow();
+    editRow(ds, 1, "name", "z"); // row 'c'
+    s.sent.clear();
+    const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(r.written.size(), 3);
+    QCOMPARE(s.sent.size(), 3);
+    QVERIFY2(s.sent[0].startsWith("UPDATE serial SET `serial_no` = 10 WHERE `name` = 'a'"),
+             qPrintable(s.sent[0]));
+    const DataPacket rows = db.query("select name, serial_no from serial order by name");
+    QCOMPARE(rows.rows.size(), 2);
+    QCOMPARE(rows.rows[0][0].toString(), QString("a"));
+    QCOMPARE(rows.rows[0][1].toInt(), 10);
+    QCOMPARE(rows.rows[1][0].toString(), QString("z"));
+    QCOMPARE(rows.rows[1][1].toInt(), 3);
+}
+
+void TestQueryLayer::duplicateInsertFailsAndGoodRowIsWrittenOnce()
+{
+    TestDatabase db;
+    db.exec("INSERT INTO serial VALUES ('taken', 1)");
+    Session s(db);
+    const QString sql = "select * from serial";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    ds.append();
+    ds.setValue("name", "good");
+    ds.setValue("serial_no", 5);
+    ds.post();
+    ds.append();
+    ds.setValue("name", "taken");
+    ds.setValue("serial_no", 6);
+    ds.post();
+    const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 1);
+    QVERIFY2(r.firstError.contains("Duplicate entry"), qPrintable(r.firstError));
+    QCOMPARE(db.value("select count(*) from serial where name='good'").toInt(), 1);
+    QCOMPARE(db.value("select serial_no from serial where name='taken'").toInt(), 1);
+
+    // On a table without a unique key the good row is still written only once.
+    db.exec("CREATE TABLE note (txt VARCHAR(10), n INT NOT NULL)");
+    const QString noteSql = "select * from note";
+    ClientDataSet notes;
+    notes.load(QueryData(s.dm, noteSql));
+    notes.append();
+    notes.setValue("txt", "kept");
+    notes.setValue("n", 1);
+    notes.post();
+    notes.append();
+    notes.setValue("txt", "bad"); // n left unset: NOT NULL without a default fails
+    notes.post();
+    const ApplyResult r2 = ApplyDelta(s.dm, notes.changeLog(), noteSql);
+    QCOMPARE(r2.failed, 1);
+    QCOMPARE(db.value("select count(*) from note where txt='kept'").toInt(), 1);
+}
+
+void TestQueryLayer::reportsWhichChangesWereWritten()
+{
+    TestDatabase db;
+    db.exec("INSERT INTO serial VALUES ('a', 1), ('b', 2)");
+    Session s(db);
+    const QString sql = "select * from serial";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    editRow(ds, 0, "serial_no", 7);
+    editRow(ds, 1, "serial_no", 8);
+    db.exec("DELETE FROM serial WHERE name='b'"); // gone before the write
+    const ChangeLog log = ds.changeLog();
+    const ApplyResult r = ApplyDelta(s.dm, log, sql);
+    QCOMPARE(r.failed, 1);
+    QCOMPARE(r.written, QVector<quint64>{log.changes[0].id});
+    ds.acceptChanges(r.written);
+    QCOMPARE(ds.changeCount(), 1);
+    QCOMPARE(ds.changeLog().changes.first().id, log.changes[1].id);
+}
+
+void TestQueryLayer::applyDeltaWritesValuesInBothModes_data()
+{
+    addValueRows();
+}
+
+void TestQueryLayer::applyDeltaWritesValuesInBothModes()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, noBackslashEscapes);
+    TestDatabase& db = valuesDb();
+    Session s(db);
+    if (noBackslashEscapes)
+        runWithoutBackslashEscapes(s.dm);
+    try {
+        const QString sql = "select * from sys_var";
+        ClientDataSet ds;
+        ds.load(QueryData(s.dm, sql));
+        ds.append();
+        ds.setValue("sys_name", value);
+        ds.setValue("sys_value", value);
+        ds.post();
+        QCOMPARE(ApplyDelta(s.dm, ds.changeLog(), sql).failed, 0);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(),
+                 value);
+
+        // The row is found by its value again, and changed alone.
+        ClientDataSet again;
+        again.load(QueryData(s.dm, "select * from sys_var where sys_name=" + sqlValue(value)));
+        QCOMPARE(again.rowCount(), 1);
+        editRow(again, 0, "sys_value", value + value);
+        QCOMPARE(ApplyDelta(s.dm, again.changeLog(), sql).failed, 0);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(),
+                 value + value);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("no"));
+        QCOMPARE(db.value("select count(*) from sys_var").toInt(), 2);
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
+namespace {
+// Rows of pp_special added to a list, as Add item does, with ids 11, 12, ...
+void addRows(ClientDataSet& ds, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        ds.append();
+        ds.setValue("pp_special_id", 11 + i);
+        ds.setValue("vn", "000000000000");
+        ds.setValue("hn", "000012345");
+        ds.setValue("doctor", "0001");
+        ds.setValue("pp_special_type_id", "901"); // as a checklist gives it: text
+        ds.setValue("entry_datetime", QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30, 456)));
+        ds.post();
+    }
+}
+} // namespace
+
+void TestQueryLayer::failedConnectionEndsThePass()
+{
+    TestDatabase db;
+    Session s(db);
+    const QString sql = "select * from pp_special";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    addRows(ds, 4);
+    const QString id = s.dm.DSDBConnection.query("select connection_id()").rows[0][0].toString();
+    int inserts = 0;
+    s.dm.DSDBConnection.setObserver([&](const QString& statement) {
+        if (statement.startsWith("INSERT") && ++inserts == 2)
+            db.exec("KILL " + id); // the connection dies under the second row
+    });
+    try {
+        ApplyDelta(s.dm, ds.changeLog(), sql);
+        QFAIL("a failed connection was reported as row errors");
+    } catch (const ApplyDeltaError& e) {
+        QCOMPARE(e.result.written, QVector<quint64>{ds.changeLog().changes[0].id});
+        QCOMPARE(e.result.failed, 3);
+        QCOMPARE(e.result.firstError, e.text());
+    }
+    QCOMPARE(inserts, 2); // the rows after it were not tried on a dead connection
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 1);
+}
+
+void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
+{
+    TestDatabase db;
+    LostReplyProxy proxy(TestDatabase::serverPort());
+    RecordingMessages messages;
+    FakePlatform platform;
+    TDSDM dm(messages, platform);
+    ConnectionValues viaProxy = db.params();
+    viaProxy.port = QString::number(proxy.port());
+    dm.DSDBConnection.setParams(viaProxy);
+    dm.DSDBConnection.setLimits(ConnectionLimits{2, 2, 2, 1});
+    dm.DSDBConnection.open();
+    const QString sql = "select * from pp_special";
+    ClientDataSet ds;
+    ds.load(QueryData(dm, sql));
+    addRows(ds, 4);
+
+    // The server stores the third row; its reply never comes back.
+    proxy.dropReplyTo("VALUES (13,");
+    try {
+        ApplyDelta(dm, ds.changeLog(), sql);
+        QFAIL("a lost reply was reported as written");
+    } catch (const ApplyDeltaError& e) {
+        QCOMPARE(e.result.written.size(), 2);
+        ds.acceptChanges(e.result.written);
+    }
+    QCOMPARE(db.value("select count(*) from pp_special where pp_special_id=13").toInt(), 1);
+    QCOMPARE(ds.changeCount(), 2);
+
+    // The next try finds row 13 with our key and values: written, not a duplicate to report.
+    dm.ensureConnected();
+    const ApplyResult r = ApplyDelta(dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(r.written.size(), 2);
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 4);
+    QCOMPARE(db.value("select count(distinct pp_special_id) from pp_special").toInt(), 4);
+
+    // A row under our key with other values is someone else's: still a failure.
+    db.exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (21, '000054321')");
+    ClientDataSet other;
+    other.load(QueryData(dm, sql + " limit 0"));
+    other.append();
+    other.setValue("pp_special_id", 21);
+    other.setValue("hn", "000012345");
+    other.post();
+    const ApplyResult clash = ApplyDelta(dm, other.changeLog(), sql);
+    QCOMPARE(clash.failed, 1);
+    QVERIFY2(clash.firstError.contains("Duplicate entry"), qPrintable(clash.firstError));
+}
+
+QTEST_GUILESS_MAIN(TestQueryLayer)
+#include "TestQueryLayer.moc"
