@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cmath>
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -253,15 +254,25 @@ QString DbConnection::literal(const QVariant& value)
     case QMetaType::ULong:
         return value.toString();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::Float: {
+        // No SQL literal stands for NaN or infinity; "nan" would be read as a column name.
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            throw Error(
+                QStringLiteral("'%1' is not a number that can be stored").arg(QString::number(d)));
+        return QString::number(d, 'g', 17);
+    }
     case QMetaType::QDate: {
         // Formatted by hand: QDate::toString parses its format at every call.
         const QDate d = value.toDate();
+        if (!d.isValid())
+            return QStringLiteral("NULL"); // no date, never '0000-00-00' or worse
         return QString::asprintf("'%04d-%02d-%02d'", d.year(), d.month(), d.day());
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return QStringLiteral("NULL");
         const QDate d = dt.date();
         const QTime t = dt.time();
         if (t.msec())

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -24,6 +25,7 @@ private slots:
     void failedRowsStayAndAreReported();
     void closeDropsUnsavedRows();
     void navigatorOnEmptyGridDoesNothing();
+    void storesTheSecondShown();
     void navigatorInsertDoesWhatAddItemDoes();
     void navigatorInsertNeedsTheBoxes();
 
@@ -300,6 +302,30 @@ void TestServiceList::navigatorInsertNeedsTheBoxes()
     QCOMPARE(f.messages.texts, QStringList{"invalid  การให้บริการ  !"});
     QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 2);
     QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 0);
+}
+
+void TestServiceList::storesTheSecondShown()
+{
+    StartFixture f;
+    QVERIFY(f.startAndWait());
+    auto* date = f.find<DateBox>("cxDateEdit1");
+    QCOMPARE(date->editor()->dateTime().time().msec(), 0); // the start's "now"
+    // Shown as 23:59:59: a server that rounds fractions would store the next day.
+    date->setValue(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 700)));
+    QCOMPARE(date->editor()->dateTime().time().msec(), 0);
+    pickService(f, "ให้สุขศึกษารายบุคคล");
+    click(f, "cxButton5");
+    QStringList inserts;
+    f.window().DSDM().DSDBConnection.setObserver([&](const QString& sql) {
+        if (sql.startsWith("INSERT"))
+            inserts << sql;
+    });
+    click(f, "cxButton16");
+    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(inserts.size(), 1);
+    QVERIFY2(inserts[0].contains("'2026-12-31 23:59:59')"), qPrintable(inserts[0]));
+    QCOMPARE(f.db.value("select entry_datetime from pp_special where pp_special_id=3").toDateTime(),
+             QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
 }
 
 QTEST_MAIN(TestServiceList)

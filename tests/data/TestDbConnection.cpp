@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QtTest>
+#include <cmath>
 
 class TestDbConnection : public QObject
 {
@@ -14,6 +15,8 @@ private slots:
     void literalSurvivesRoundTrip_data();
     void literalSurvivesRoundTrip();
     void failureCarriesServerText();
+    void literalOfValuesWithoutSqlForm_data();
+    void literalOfValuesWithoutSqlForm();
     void sameParamsKeepConnectionOpen();
 };
 
@@ -68,6 +71,31 @@ void TestDbConnection::literalSurvivesRoundTrip()
                        DbConnection::literal(value) + ")"),
              1u);
     QCOMPARE(db.value("select sys_value from sys_var").toString(), value);
+}
+
+void TestDbConnection::literalOfValuesWithoutSqlForm_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("literal"); // empty: refused with an error
+    QTest::newRow("invalid date and time") << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("invalid date") << QVariant(QDate()) << "NULL";
+    QTest::newRow("not a number") << QVariant(std::nan("")) << QString();
+    QTest::newRow("infinity") << QVariant(-HUGE_VAL) << QString();
+    QTest::newRow("last second of the year, whole")
+        << QVariant(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))) << "'2026-12-31 23:59:59'";
+}
+
+void TestDbConnection::literalOfValuesWithoutSqlForm()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, literal);
+    try {
+        QCOMPARE(DbConnection::literal(value), literal);
+        QVERIFY2(!literal.isEmpty(), "no error");
+    } catch (const Error& e) {
+        QVERIFY2(literal.isEmpty(), qPrintable(e.text()));
+        QVERIFY2(e.text().contains("not a number that can be stored"), qPrintable(e.text()));
+    }
 }
 
 void TestDbConnection::failureCarriesServerText()
