@@ -190,6 +190,11 @@ quint64 DbConnection::execute(const QString& sql)
     return mysql_affected_rows(m_mysql);
 }
 
+unsigned int DbConnection::warningCount() const
+{
+    return m_mysql ? mysql_warning_count(m_mysql) : 0;
+}
+
 DataPacket DbConnection::query(const QString& sql)
 {
     send(sql);

@@ -44,6 +44,8 @@ public:
 
     // Runs a statement that returns no rows; returns the number of rows it changed. Throws Error.
     quint64 execute(const QString& sql);
+    // The warnings of the last statement (a value the server adjusted to fit, for one).
+    unsigned int warningCount() const;
     // Runs a statement and fetches its whole result (a packet without columns when it has
     // none). Throws Error.
     DataPacket query(const QString& sql);

@@ -9,6 +9,7 @@
 #include "data/TDSDM.h"
 
 #include <QCoreApplication>
+#include <limits>
 
 namespace {
 
@@ -148,7 +149,31 @@ bool HasAccessRight(TDSDM& dm, const QString& rightName)
     return held.contains(QLatin1String("[ADMIN]"));
 }
 
-int NextSerialNumber(TDSDM& dm, const QString& name)
+namespace {
+
+// The serial's new value read at its column's width, when it can serve as a new key. clipped: the
+// server kept the largest value of the column's type instead of adding 1 (a server that is not
+// strict does so with a warning), so the number was handed out before.
+qint64 newKey(const QString& name, const QVariant& value, bool clipped)
+{
+    bool ok = false;
+    const qint64 number = isSqlNull(value) ? 0 : value.toLongLong(&ok);
+    if (value.metaType().id() == QMetaType::ULongLong &&
+        value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+        ok = false;
+    if (ok && clipped)
+        throw Error(QStringLiteral("Serial %1 stands at %2, the largest number its column holds: "
+                                   "it cannot give a new number")
+                        .arg(name, value.toString()));
+    if (!ok || number < 1)
+        throw Error(QStringLiteral("Serial %1 gave %2, which cannot serve as a key")
+                        .arg(name, isSqlNull(value) ? QStringLiteral("NULL") : value.toString()));
+    return number;
+}
+
+} // namespace
+
+qint64 NextSerialNumber(TDSDM& dm, const QString& name)
 {
     // Sent as written: no quote conversion, no query lock, no message pumping.
     DbConnection& db = dm.DSDBConnection;
@@ -179,14 +204,15 @@ int NextSerialNumber(TDSDM& dm, const QString& name)
         }
     }
     db.execute(QStringLiteral("LOCK TABLES serial WRITE"));
-    int number = 0;
+    qint64 number = 0;
     try {
         db.execute(QStringLiteral("update serial set serial_no=serial_no+1 where name=") + key);
+        const bool clipped = db.warningCount() > 0;
         const DataPacket p =
             db.query(QStringLiteral("select serial_no from serial where name=") + key);
         if (p.rows.isEmpty())
             throw Error(QStringLiteral("Serial ") + name + QStringLiteral(" not found"));
-        number = p.rows.first().first().toInt();
+        number = newKey(name, p.rows.first().first(), clipped);
     } catch (...) {
         try {
             db.execute(QStringLiteral("UNLOCK TABLES"));

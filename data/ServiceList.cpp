@@ -11,14 +11,33 @@ void ServiceList::load(TDSDM& dm, const QString& hn)
                                           sqlValue(hn) + QLatin1Char(' ')));
 }
 
+namespace {
+
+// The new row's pp_special_id from the serial of the same name. A failure says that it was the
+// service number that could not be had, whatever the server's own words.
+void setNewId(TDSDM& dm, ClientDataSet& ds)
+{
+    const QString name = QStringLiteral("pp_special_id");
+    try {
+        ds.setValue(name, NextSerialNumber(dm, name));
+    } catch (const Error& e) {
+        QString text = QStringLiteral("ขอเลขลำดับบริการใหม่ (serial \"pp_special_id\") ไม่สำเร็จ");
+        if (e.text().contains(QLatin1String("denied"), Qt::CaseInsensitive))
+            text += QStringLiteral(": ผู้ใช้ฐานข้อมูลต้องมีสิทธิ์แก้ไขและ LOCK TABLES ตาราง serial "
+                                   "กรุณาแจ้งผู้ดูแลระบบ (IT)");
+        throw Error(text + QLatin1Char('\r') + e.text());
+    }
+}
+
+} // namespace
+
 void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
                              const QVariant& typeId, const QuickEntry& entry)
 {
     ClientDataSet& ds = pp_special_cds;
     ds.insert();
     try {
-        ds.setValue(QStringLiteral("pp_special_id"),
-                    NextSerialNumber(dm, QStringLiteral("pp_special_id")));
+        setNewId(dm, ds);
         ds.setValue(QStringLiteral("vn"), vn);
         ds.setValue(QStringLiteral("hn"), hn);
         ds.setValue(QStringLiteral("dest_hospcode"), dm.session.HospitalCode);
