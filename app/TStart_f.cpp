@@ -754,9 +754,11 @@ void TStart_f::visitContextStep()
     m_serviceList.load(*m_dm, fhn);
     ClientDataSet& list = m_serviceList.pp_special_cds;
     if (list.rowCount() > 0) {
+        // The first row is left in edit state for its hn. It was loaded by hn = fhn, so the
+        // server already holds it as equal to fhn (trailing blanks, letter case under the
+        // column's collation): rewriting it would store fhn's spelling over the HIS's own.
         list.setRecNo(0);
         list.edit();
-        list.setValue(QStringLiteral("hn"), fhn);
     }
     presetStaff();
     cxLookupComboBox2->setCurrentIndex(cxLookupComboBox2->count() > 0 ? 0 : -1);

@@ -26,6 +26,8 @@ private slots:
     void closeDropsUnsavedRows();
     void navigatorOnEmptyGridDoesNothing();
     void storesTheSecondShown();
+    void hnEqualOnTheServerIsNoChange_data();
+    void hnEqualOnTheServerIsNoChange();
     void navigatorInsertDoesWhatAddItemDoes();
     void navigatorInsertNeedsTheBoxes();
 
@@ -326,6 +328,38 @@ void TestServiceList::storesTheSecondShown()
     QVERIFY2(inserts[0].contains("'2026-12-31 23:59:59')"), qPrintable(inserts[0]));
     QCOMPARE(f.db.value("select entry_datetime from pp_special where pp_special_id=3").toDateTime(),
              QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+}
+
+void TestServiceList::hnEqualOnTheServerIsNoChange_data()
+{
+    QTest::addColumn<QString>("stored");    // the rows' hn
+    QTest::addColumn<QString>("published"); // hn_online_for_pelvo
+    QTest::newRow("trailing blank") << "000012345"
+                                    << "000012345 ";
+    QTest::newRow("letter case") << "HN12345"
+                                 << "hn12345";
+}
+
+void TestServiceList::hnEqualOnTheServerIsNoChange()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, published);
+    StartFixture f;
+    f.db.exec("UPDATE pp_special SET hn=" + DbConnection::literal(stored));
+    f.db.exec("UPDATE sys_var SET sys_value=" + DbConnection::literal(published) +
+              " WHERE sys_name='hn_online_for_pelvo'");
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 2);
+    QStringList sent;
+    f.window().DSDM().DSDBConnection.setObserver([&](const QString& sql) { sent << sql; });
+    click(f, "cxButton16");
+    QCOMPARE(f.messages.texts, QStringList());
+    QVERIFY(f.window().isHidden());
+    QCOMPARE(sent, QStringList());
+    QCOMPARE(f.db.value("select count(*) from pp_special where hn=binary " +
+                        DbConnection::literal(stored))
+                 .toInt(),
+             2);
 }
 
 QTEST_MAIN(TestServiceList)
