@@ -1,5 +1,6 @@
 // The build published in sys_var "application_korvalen", compared at start-up: what is written
 // there, when the update is offered, and what a value that is not a number does to the tick.
+#include "data/Error.h"
 #include "support/StartFixture.h"
 
 #include <QtTest>
@@ -28,6 +29,8 @@ private slots:
     void comparesPublishedBuild();
     void notAnIntegerStopsTheTick_data();
     void notAnIntegerStopsTheTick();
+    void failedPublishStillLoadsThePatient_data();
+    void failedPublishStillLoadsThePatient();
 };
 
 void TestVersionCheck::comparesPublishedBuild_data()
@@ -87,6 +90,72 @@ void TestVersionCheck::notAnIntegerStopsTheTick()
     QVERIFY(f.window().isVisible());
     QCOMPARE(f.window().panelText(7), QString());
     QVERIFY(!f.window().serviceList().pp_special_cds.isActive());
+}
+
+namespace {
+// A database account that may read sys_var and add rows to it but not change them, with every
+// right on the other tables: as a HIS site gives a ward account.
+class AccountWithoutSysVarWrites
+{
+public:
+    explicit AccountWithoutSysVarWrites(TestDatabase& db)
+        : m_db(db), m_user("ro_" + db.name().right(20))
+    {
+        const QString account = "'" + m_user + "'@'127.0.0.1'";
+        db.exec("DROP USER IF EXISTS " + account);
+        db.exec("CREATE USER " + account + " IDENTIFIED BY 'ro-pass'");
+        db.exec("GRANT LOCK TABLES ON " + db.name() + ".* TO " + account);
+        for (const QVector<QVariant>& row : db.query("SHOW TABLES").rows) {
+            const QString table = db.name() + "." + row.value(0).toString();
+            db.exec("GRANT " +
+                    QString(row.value(0).toString() == "sys_var" ? "SELECT, INSERT" : "ALL") +
+                    " ON " + table + " TO " + account);
+        }
+    }
+    ~AccountWithoutSysVarWrites()
+    {
+        try {
+            m_db.exec("DROP USER IF EXISTS '" + m_user + "'@'127.0.0.1'");
+        } catch (const Error&) {
+        }
+    }
+    ConnectionParams params() const
+    {
+        ConnectionParams p = m_db.params();
+        p.user = m_user;
+        p.password = "ro-pass";
+        return p;
+    }
+
+private:
+    TestDatabase& m_db;
+    QString m_user;
+};
+} // namespace
+
+void TestVersionCheck::failedPublishStillLoadsThePatient_data()
+{
+    QTest::addColumn<QString>("before"); // empty: no row
+    QTest::addColumn<int>("publishedBuild");
+    QTest::newRow("older build published") << "3680715" << 3680715;
+    QTest::newRow("no row: added without a value") << QString() << 0;
+}
+
+void TestVersionCheck::failedPublishStillLoadsThePatient()
+{
+    QFETCH(QString, before);
+    QFETCH(int, publishedBuild);
+    StartFixture f;
+    if (!before.isEmpty())
+        publish(f.db, before);
+    const AccountWithoutSysVarWrites account(f.db);
+    f.writeSettings(account.params());
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(published(f.db), before);
+    QCOMPARE(f.window().DSDM().session.PublishedBuild, publishedBuild);
+    QCOMPARE(f.window().panelText(7), patient);
+    QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 2);
 }
 
 QTEST_MAIN(TestVersionCheck)
