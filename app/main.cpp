@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "app/QtMessages.h"
 #include "app/SystemPlatform.h"
 #include "app/TStart_f.h"
@@ -7,7 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("PP Special"));
+    setUpApplication();
     QtMessages messages;
     SystemPlatform platform;
     TStart_f Start_f(messages, platform);
