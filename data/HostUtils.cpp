@@ -262,14 +262,15 @@ QString LookupField(TDSDM& dm, const QString& keyColumn, const QString& keyValue
     load(dm, ds,
          QStringLiteral("select ") + expression + QStringLiteral(" from ") + table +
              QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ") + keyValue);
-    if (ds.rowCount() == 0)
-        return QString();
-    try {
-        return text(ds.value(column)).trimmed();
-    } catch (const Error& e) {
-        dm.messages.error(QStringLiteral("Error while get string ") + e.text());
+    // The column first: a missing one is said even when no row came back.
+    if (ds.fieldIndex(column) < 0) {
+        dm.messages.error(QStringLiteral("Error while get string ") +
+                          QStringLiteral("Field '%1' not found").arg(column));
         return QString();
     }
+    if (ds.rowCount() == 0)
+        return QString();
+    return text(ds.value(column)).trimmed();
 }
 
 QString ColonField(const QString& text, int n)

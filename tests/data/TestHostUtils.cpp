@@ -330,6 +330,11 @@ void TestHostUtils::lookupField()
     QCOMPARE(LookupField(s.dm, "computer", "'none'", "depcode", "comdep"), QString());
     QVERIFY(s.messages.texts.isEmpty());
     QVERIFY_THROWS_EXCEPTION(Error, LookupField(s.dm, "computer", "'PC1'", "nocolumn", "comdep"));
+    // An alias without the colon: the query runs, but no column is called "depcode dc".
+    QCOMPARE(LookupField(s.dm, "computer", "'PC1'", "depcode dc", "comdep"), QString());
+    QCOMPARE(LookupField(s.dm, "computer", "'none'", "depcode dc", "comdep"), QString());
+    QCOMPARE(s.messages.texts,
+             QStringList(2, "Error while get string Field 'depcode dc' not found"));
 }
 
 void TestHostUtils::dangerousNamesRoundTrip()
