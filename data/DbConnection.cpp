@@ -126,11 +126,13 @@ void DbConnection::open()
         throw Error(QStringLiteral("Out of memory"));
     const unsigned int timeout = 15;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // UTF8 is asked for as utf8, which every server knows: a server that does not know the
+    // character set named in the greeting silently takes its own default instead.
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));
-    if (charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0)
-        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    else if (!charset.isEmpty())
-        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.toLatin1().constData());
+    const bool unicode = charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0;
+    if (!charset.isEmpty())
+        mysql_options(mysql, MYSQL_SET_CHARSET_NAME,
+                      unicode ? "utf8" : charset.toLatin1().constData());
     const QByteArray server = m_params.server.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
@@ -142,6 +144,10 @@ void DbConnection::open()
         mysql_close(mysql);
         throw Error(message);
     }
+    // Then utf8mb4 where the server has it (MySQL 5.5.3 and later), for text beyond the
+    // three-byte range; a server without it refuses, and the connection stays on utf8.
+    if (unicode)
+        mysql_set_character_set(mysql, "utf8mb4");
     m_mysql = mysql;
     m_wanted = true;
 }

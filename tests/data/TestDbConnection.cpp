@@ -16,6 +16,8 @@ private slots:
     void literalSurvivesRoundTrip();
     void failureCarriesServerText();
     void literalOfValuesWithoutSqlForm_data();
+    void thaiBothWays_data();
+    void thaiBothWays();
     void literalOfValuesWithoutSqlForm();
     void sameParamsKeepConnectionOpen();
 };
@@ -96,6 +98,44 @@ void TestDbConnection::literalOfValuesWithoutSqlForm()
         QVERIFY2(literal.isEmpty(), qPrintable(e.text()));
         QVERIFY2(e.text().contains("not a number that can be stored"), qPrintable(e.text()));
     }
+}
+
+void TestDbConnection::thaiBothWays_data()
+{
+    QTest::addColumn<QString>("option");  // MySQL.CharSet
+    QTest::addColumn<QString>("charset"); // what the session then uses
+    QTest::addColumn<int>("setNames");    // SET statements sent by the client library
+    // UTF8 is asked for as utf8 in the greeting, then as utf8mb4 where the server has it.
+    QTest::newRow("UTF8, server with utf8mb4") << "UTF8"
+                                               << "utf8mb4" << 1;
+    // What a server without utf8mb4 keeps after refusing it.
+    QTest::newRow("utf8 only") << "utf8mb3"
+                               << "utf8mb3" << 0;
+}
+
+void TestDbConnection::thaiBothWays()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, charset);
+    QFETCH(int, setNames);
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.setOption("MySQL.CharSet", option);
+    c.open();
+    const DataPacket session = c.query("select @@character_set_client, @@character_set_results, "
+                                       "@@character_set_connection");
+    QCOMPARE(session.rows[0][0].toString(), charset);
+    QCOMPARE(session.rows[0][1].toString(), charset);
+    QCOMPARE(session.rows[0][2].toString(), charset);
+    QCOMPARE(c.query("show session status like 'Com_set_option'").rows[0][1].toInt(), setNames);
+    const QString thai = QStringLiteral("นางบุญมี ศรีสุข ๑๒๓");
+    c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
+              DbConnection::literal(thai) + ")");
+    QCOMPARE(c.query("select sys_value from sys_var").rows[0][0].toString(), thai);
+    QCOMPARE(db.value("select sys_value from sys_var").toString(), thai);
+    QCOMPARE(c.query("select length(sys_value) from sys_var").rows[0][0].toInt(),
+             thai.toUtf8().size());
 }
 
 void TestDbConnection::failureCarriesServerText()
