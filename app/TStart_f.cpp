@@ -885,10 +885,7 @@ void TStart_f::cxButton16Click()
 {
     const SaveResult saved = m_serviceList.saveAll(*m_dm, m_dm->session.CurrentVn, fhn);
     if (saved.failed > 0) {
-        m_messages.error(
-            QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r%2")
-                .arg(saved.failed)
-                .arg(saved.firstError));
+        m_messages.error(saved.report());
         return;
     }
     if (Auto_close->isChecked())

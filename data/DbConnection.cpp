@@ -141,8 +141,9 @@ void DbConnection::open()
                             database.constData(), unsigned(m_params.port), nullptr,
                             CLIENT_FOUND_ROWS)) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
+        const unsigned int code = mysql_errno(mysql);
         mysql_close(mysql);
-        throw Error(message);
+        throw Error(message, code);
     }
     // Then utf8mb4 where the server has it (MySQL 5.5.3 and later), for text beyond the
     // three-byte range; a server without it refuses, and the connection stays on utf8.
@@ -169,7 +170,7 @@ void DbConnection::fail()
         mysql_close(m_mysql);
         m_mysql = nullptr;
     }
-    throw Error(message);
+    throw Error(message, code);
 }
 
 void DbConnection::send(const QString& sql)

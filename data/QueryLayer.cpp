@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <algorithm>
 
 QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement)
 {
@@ -72,11 +73,102 @@ DataPacket QueryData(TDSDM& dm, const QString& sql)
     pumpMessages();
     QMutexLocker locker(&QueryLock());
     const QString text = ConvertQuotes(sql);
-    if (IsCommandText(sql)) {
-        dm.DSDBConnection.execute(text);
-        return DataPacket();
+    try {
+        if (IsCommandText(sql)) {
+            dm.DSDBConnection.execute(text);
+            return DataPacket();
+        }
+        return dm.DSDBConnection.query(text);
+    } catch (const Error& e) {
+        throw ExplainedError(e, text);
     }
-    return dm.DSDBConnection.query(text);
+}
+
+namespace {
+
+// Server error numbers about text that a character set cannot hold.
+constexpr unsigned int IllegalMixOfCollations2 = 1267;
+constexpr unsigned int IllegalMixOfCollations3 = 1270;
+constexpr unsigned int IllegalMixOfCollations = 1271;
+constexpr unsigned int IncorrectStringValue = 1366;
+
+// Whether the character set (as the server names it: tis620, latin1, utf8mb3, ...) holds the
+// character. Unknown sets are taken to hold ASCII only, so a suspect value is still named.
+bool holds(const QString& charset, char32_t c)
+{
+    if (c < 0x80)
+        return true;
+    if (charset == QLatin1String("tis620"))
+        return c >= 0x0E01 && c <= 0x0E5B;
+    if (charset == QLatin1String("latin1"))
+        return c <= 0xFF;
+    if (charset == QLatin1String("utf8") || charset == QLatin1String("utf8mb3") ||
+        charset == QLatin1String("ucs2"))
+        return c <= 0xFFFF;
+    return charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf16") ||
+           charset == QLatin1String("utf32");
+}
+
+// The string literals of a statement as sent ('...' with MySQL's escapes), unescaped.
+QStringList literalsOf(const QString& sql)
+{
+    QStringList values;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (sql[i] != QLatin1Char('\''))
+            continue;
+        QString value;
+        for (++i; i < sql.size(); ++i) {
+            const QChar c = sql[i];
+            if (c == QLatin1Char('\\') && i + 1 < sql.size()) {
+                value += sql[++i];
+            } else if (c == QLatin1Char('\'')) {
+                if (i + 1 < sql.size() && sql[i + 1] == QLatin1Char('\'')) {
+                    value += c;
+                    ++i;
+                } else {
+                    break;
+                }
+            } else {
+                value += c;
+            }
+        }
+        values << value;
+    }
+    return values;
+}
+
+} // namespace
+
+bool IsUnstorableTextError(unsigned int code)
+{
+    return code == IllegalMixOfCollations2 || code == IllegalMixOfCollations3 ||
+           code == IllegalMixOfCollations || code == IncorrectStringValue;
+}
+
+Error ExplainedError(const Error& error, const QString& sentSql)
+{
+    const unsigned int code = error.code();
+    if (!IsUnstorableTextError(code))
+        return error;
+    // "Illegal mix of collations (tis620_thai_ci,IMPLICIT) and (utf8mb4_general_ci,..." names
+    // the column's collation first; "Incorrect string value: ... for column" names none.
+    static const QRegularExpression collation(QStringLiteral("\\(([a-z0-9]+)_[a-z0-9_]*,"));
+    const QRegularExpressionMatch m = collation.match(error.text());
+    const QString charset = m.hasMatch() ? m.captured(1) : QString();
+    for (const QString& value : literalsOf(sentSql)) {
+        const QList<uint> chars = value.toUcs4();
+        const bool fits = std::all_of(chars.begin(), chars.end(), [&](uint c) {
+            return holds(charset.isEmpty() ? QStringLiteral("ascii") : charset, c);
+        });
+        if (fits)
+            continue;
+        const QString where = charset.isEmpty() ? QStringLiteral("ของฐานข้อมูล HIS")
+                                                : QStringLiteral("%1 ของฐานข้อมูล HIS").arg(charset);
+        return Error(QStringLiteral("ค่า \"%1\" มีอักขระที่ชุดอักขระ %2 เก็บไม่ได้\r%3")
+                         .arg(value, where, error.text()),
+                     code);
+    }
+    return error;
 }
 
 QVariant QueryValue(TDSDM& dm, const QString& sql)
@@ -174,21 +266,35 @@ bool holdsOriginal(const DataPacket& current, int row, const QVector<Column>& co
 }
 
 // Runs one change's statement; false (with the reason) when it fails or does not hit exactly
-// one row.
-bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, QString& reason)
+// one row. goneIsDone: a deletion found by its key that hits no row is done, since another
+// workstation has deleted the row already.
+bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, bool goneIsDone,
+                 FailedChange& failure)
 {
     try {
         const quint64 rows = db.execute(statement);
+        if (kind == ChangeKind::Deleted && rows == 0 && goneIsDone)
+            return true;
         if (kind != ChangeKind::Inserted && rows != 1) {
-            reason = rows == 0 ? QStringLiteral("The row to write was not found")
-                               : QStringLiteral("More than one row matched the row to write");
+            failure.reason = rows == 0
+                                 ? QStringLiteral("The row to write was not found")
+                                 : QStringLiteral("More than one row matched the row to write");
+            failure.code = 0;
             return false;
         }
         return true;
     } catch (const Error& e) {
-        reason = e.text();
+        const Error explained = ExplainedError(e, statement);
+        failure.reason = explained.text();
+        failure.code = explained.code();
         return false;
     }
+}
+
+bool hasKey(const QVector<Column>& columns)
+{
+    return std::any_of(columns.begin(), columns.end(),
+                       [](const Column& c) { return c.primaryKey; });
 }
 
 } // namespace
@@ -203,18 +309,25 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
 
     ApplyResult result;
     QVector<int> failed;
+    QVector<FailedChange> failures(log.changes.size());
+    const bool keyed = hasKey(log.columns);
     for (int i = 0; i < log.changes.size(); ++i) {
         const Change& change = log.changes[i];
-        QString reason;
-        if (writeChange(db, statementFor(table, log.columns, change, true), change.kind, reason)) {
+        FailedChange& failure = failures[i];
+        failure.id = change.id;
+        failure.kind = change.kind;
+        if (writeChange(db, statementFor(table, log.columns, change, true), change.kind, keyed,
+                        failure)) {
             result.written << change.id;
         } else {
             failed << i;
             if (result.firstError.isEmpty())
-                result.firstError = reason;
+                result.firstError = failure.reason;
         }
     }
     result.failed = failed.size();
+    for (const int i : failed)
+        result.failures << failures[i];
     if (failed.isEmpty())
         return result;
 
@@ -226,17 +339,23 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
         throw ApplyDeltaError(e.text(), result);
     }
     result.failed = 0;
+    result.failures.clear();
     for (const int i : failed) {
         const Change& change = log.changes[i];
         bool found = change.kind == ChangeKind::Inserted;
         for (int r = 0; !found && r < current.rows.size(); ++r)
             found = holdsOriginal(current, r, log.columns, change.original);
-        QString reason;
-        if (found &&
-            writeChange(db, statementFor(table, log.columns, change, false), change.kind, reason)) {
+        FailedChange& failure = failures[i];
+        if (!found) {
+            failure.reason = QStringLiteral("The row to write was not found");
+            failure.code = 0;
+        }
+        if (found && writeChange(db, statementFor(table, log.columns, change, false), change.kind,
+                                 false, failure)) {
             result.written << change.id;
         } else {
             ++result.failed;
+            result.failures << failure;
         }
     }
     return result;

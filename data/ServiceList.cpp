@@ -13,6 +13,9 @@ void ServiceList::load(TDSDM& dm, const QString& hn)
 
 namespace {
 
+// Server error numbers.
+constexpr unsigned int DuplicateEntry = 1062;
+
 // The new row's pp_special_id from the serial of the same name. A failure says that it was the
 // service number that could not be had, whatever the server's own words.
 void setNewId(TDSDM& dm, ClientDataSet& ds)
@@ -77,5 +80,43 @@ SaveResult ServiceList::saveAll(TDSDM& dm, const QString& vn, const QString& hn)
     saved.written = result.written.size();
     saved.failed = result.failed;
     saved.firstError = result.firstError;
+    for (const FailedChange& f : result.failures) {
+        // A new row whose id is in the table already: the serial counter is behind the table
+        // (its row was missing or NULL), and every retry takes the same ids again.
+        if (f.kind == ChangeKind::Inserted && f.code == DuplicateEntry &&
+            f.reason.contains(QLatin1String("PRIMARY"))) {
+            saved.cause = SaveResult::Cause::IdsTaken;
+            saved.causeError = f.reason;
+            break;
+        }
+        if (IsUnstorableTextError(f.code) && saved.cause == SaveResult::Cause::Other) {
+            saved.cause = SaveResult::Cause::ValueNotStorable;
+            saved.causeError = f.reason;
+        }
+    }
     return saved;
+}
+
+QString SaveResult::report() const
+{
+    if (failed == 0)
+        return QString();
+    const QString count = QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ").arg(failed);
+    switch (cause) {
+    case Cause::IdsTaken:
+        return count +
+               QStringLiteral(": เลขลำดับบริการ (pp_special_id) ซ้ำกับที่มีอยู่แล้วในตาราง pp_special "
+                              "เพราะตัวนับ serial \"pp_special_id\" ตามหลังข้อมูลในตาราง "
+                              "กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
+                              "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้แก้ตัวนับนี้ก่อน\r") +
+               causeError;
+    case Cause::ValueNotStorable:
+        return count +
+               QStringLiteral(": มีค่าที่ฐานข้อมูล HIS เก็บไม่ได้ กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
+                              "(ลบรายการนั้นออก หรือแจ้งผู้ดูแลระบบ)\r") +
+               causeError;
+    case Cause::Other:
+        break;
+    }
+    return count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") + firstError;
 }

@@ -1,6 +1,6 @@
 // The build published in sys_var "application_korvalen", compared at start-up: what is written
 // there, when the update is offered, and what a value that is not a number does to the tick.
-#include "data/Error.h"
+#include "support/LimitedAccount.h"
 #include "support/StartFixture.h"
 
 #include <QtTest>
@@ -92,47 +92,6 @@ void TestVersionCheck::notAnIntegerStopsTheTick()
     QVERIFY(!f.window().serviceList().pp_special_cds.isActive());
 }
 
-namespace {
-// A database account that may read sys_var and add rows to it but not change them, with every
-// right on the other tables: as a HIS site gives a ward account.
-class AccountWithoutSysVarWrites
-{
-public:
-    explicit AccountWithoutSysVarWrites(TestDatabase& db)
-        : m_db(db), m_user("ro_" + db.name().right(20))
-    {
-        const QString account = "'" + m_user + "'@'127.0.0.1'";
-        db.exec("DROP USER IF EXISTS " + account);
-        db.exec("CREATE USER " + account + " IDENTIFIED BY 'ro-pass'");
-        db.exec("GRANT LOCK TABLES ON " + db.name() + ".* TO " + account);
-        for (const QVector<QVariant>& row : db.query("SHOW TABLES").rows) {
-            const QString table = db.name() + "." + row.value(0).toString();
-            db.exec("GRANT " +
-                    QString(row.value(0).toString() == "sys_var" ? "SELECT, INSERT" : "ALL") +
-                    " ON " + table + " TO " + account);
-        }
-    }
-    ~AccountWithoutSysVarWrites()
-    {
-        try {
-            m_db.exec("DROP USER IF EXISTS '" + m_user + "'@'127.0.0.1'");
-        } catch (const Error&) {
-        }
-    }
-    ConnectionParams params() const
-    {
-        ConnectionParams p = m_db.params();
-        p.user = m_user;
-        p.password = "ro-pass";
-        return p;
-    }
-
-private:
-    TestDatabase& m_db;
-    QString m_user;
-};
-} // namespace
-
 void TestVersionCheck::failedPublishStillLoadsThePatient_data()
 {
     QTest::addColumn<QString>("before"); // empty: no row
@@ -148,7 +107,10 @@ void TestVersionCheck::failedPublishStillLoadsThePatient()
     StartFixture f;
     if (!before.isEmpty())
         publish(f.db, before);
-    const AccountWithoutSysVarWrites account(f.db);
+    // May read sys_var and add rows to it, but not change them.
+    const LimitedAccount account(f.db, "LOCK TABLES", [](const QString& table) {
+        return table == "sys_var" ? QString("SELECT, INSERT") : QString("ALL");
+    });
     f.writeSettings(account.params());
     QVERIFY(f.startAndWait());
     QCOMPARE(f.messages.texts, QStringList());
