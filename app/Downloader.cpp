@@ -1,6 +1,6 @@
 #include "app/Downloader.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 
 #include <QEventLoop>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "app/LookupBox.h"
 
-#include "data/ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 LookupBox::LookupBox(QWidget* parent) : QComboBox(parent)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Messages shown in modal message boxes over the active window.
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 class QtMessages final : public Messages
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The operating system behind the Platform seam: Qt where it covers the need, the resolver for
 // the host lookup.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 class SystemPlatform final : public Platform
 {

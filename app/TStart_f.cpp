@@ -1,21 +1,21 @@
 #include "app/TStart_f.h"
 
 #include "app/DateBox.h"
-#include "app/Guard.h"
 #include "app/LookupBox.h"
-#include "app/Messages.h"
-#include "app/Platform.h"
+#include "base/Guard.h"
+#include "base/Messages.h"
+#include "base/Platform.h"
 #include "checklists/TSpecial_pp_edit_2_f.h"
 #include "checklists/TSpecial_pp_edit_3_f.h"
 #include "checklists/TSpecial_pp_edit_4_f.h"
 #include "checklists/TSpecial_pp_edit_5_f.h"
 #include "checklists/TSpecial_pp_edit_f.h"
-#include "data/DataSetModel.h"
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SessionSteps.h"
-#include "data/SqlValue.h"
-#include "data/VersionCheck.h"
+#include "db/DataSetModel.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "his/HostUtils.h"
+#include "his/VersionCheck.h"
+#include "his/VisitContext.h"
 #include "settings/SettingsFile.h"
 #include "settings/TConnecting_F.h"
 
@@ -651,16 +651,10 @@ void TStart_f::recheckTimer()
     if (!values) {
         openConnectionDialog();
         m_messages.info(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
-        terminate();
+        closeProgram();
         return;
     }
-    password_value = values->password;
-    user_value = values->user;
-    host_value = values->host;
-    db_value = values->db;
-    port_value = values->port;
-    m_dm->CheckConnection(
-        ConnectionValues{host_value, user_value, password_value, db_value, port_value});
+    keepAndConnect(*values);
     if (!m_dm->DSDBConnection.isOpen())
         openConnectionDialog();
     LoadSessionUser();
@@ -671,19 +665,21 @@ void TStart_f::openConnectionDialog()
 {
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
-        [this](const ConnectionValues& v) {
-            password_value = v.password;
-            user_value = v.user;
-            host_value = v.host;
-            db_value = v.db;
-            port_value = v.port;
-            m_dm->CheckConnection(v);
-        },
-        this);
+        [this](const ConnectionValues& v) { keepAndConnect(v); }, this);
     dialog.exec();
 }
 
-void TStart_f::terminate()
+void TStart_f::keepAndConnect(const ConnectionValues& values)
+{
+    password_value = values.password;
+    user_value = values.user;
+    host_value = values.host;
+    db_value = values.db;
+    port_value = values.port;
+    m_dm->CheckConnection(values);
+}
+
+void TStart_f::closeProgram()
 {
     for (QTimer* t : {&recheck, &Timer1, &Timer_start, &CloseTimer})
         t->stop();
@@ -692,7 +688,7 @@ void TStart_f::terminate()
 
 void TStart_f::LoadSessionUser()
 {
-    setPanel(3, LoadSessionUserValues(*m_dm));
+    setPanel(3, findLoggedInUser(*m_dm));
     showConnectionPanels();
     pp_special_service_place_type_cds.load(
         QueryData(*m_dm, QStringLiteral("select * from pp_special_service_place_type")));
@@ -740,8 +736,8 @@ void TStart_f::visitContextStep()
 {
     SessionValues& s = m_dm->session;
     s.CurrentVn = QStringLiteral("000000000000");
-    fhn = ReadCurrentHn(*m_dm);
-    setPanel(7, fhn + QStringLiteral(" : ") + ReadPatientName(*m_dm, fhn));
+    fhn = readCurrentHn(*m_dm);
+    setPanel(7, fhn + QStringLiteral(" : ") + readPatientName(*m_dm, fhn));
     if (s.LoginName.isEmpty()) {
         m_messages.info(QStringLiteral("ไม่พบ user ที่ใช้งาน HOSxP !"));
         return;
@@ -751,7 +747,7 @@ void TStart_f::visitContextStep()
         QStringLiteral(
             "select pp_special_type_id,pp_special_type_name,hos_guid from pp_special_type")));
     fillLookups();
-    m_serviceList.load(*m_dm, fhn);
+    m_serviceList.load(*m_dm, Visit{fhn, s.CurrentVn});
     ClientDataSet& list = m_serviceList.pp_special_cds;
     if (list.rowCount() > 0) {
         // The first row is left in edit state for its hn. It was loaded by hn = fhn, so the
@@ -772,7 +768,7 @@ void TStart_f::presetStaff()
 void TStart_f::Timer_startTimer()
 {
     Timer_start.stop();
-    ReadHostSettings(*m_dm);
+    readHostSettings(*m_dm);
     presetStaff();
 }
 
@@ -809,10 +805,10 @@ void TStart_f::dxNavBar1Item8Click()
     openConnectionDialog();
 }
 
-QuickEntry TStart_f::quickEntry() const
+ServiceEntry TStart_f::serviceEntry() const
 {
-    return QuickEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
-                      cxDateEdit1->value()};
+    return ServiceEntry{cxLookupComboBox1->keyValue(), cxLookupComboBox2->keyValue(),
+                        cxDateEdit1->value()};
 }
 
 bool TStart_f::requiredBoxesFilled(bool needService)
@@ -840,8 +836,7 @@ void TStart_f::cxButton5Click()
 {
     if (!requiredBoxesFilled(true))
         return;
-    m_serviceList.addService(*m_dm, m_dm->session.CurrentVn, fhn, cxLookupComboBox3->keyValue(),
-                             quickEntry());
+    m_serviceList.addService(*m_dm, cxLookupComboBox3->keyValue(), serviceEntry());
 }
 
 template <typename Form> void TStart_f::openChecklist()
@@ -849,9 +844,8 @@ template <typename Form> void TStart_f::openChecklist()
     if (!requiredBoxesFilled(false))
         return;
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
-    QPointer<Form> form = new Form(*m_dm, m_messages, m_serviceList, quickEntry(), this);
-    form->fhn = fhn;
-    form->fvn = m_dm->session.CurrentVn;
+    QPointer<Form> form =
+        new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);
     form->exec();
     delete form.data();
 }
@@ -883,7 +877,7 @@ void TStart_f::cxButton12Click()
 
 void TStart_f::cxButton16Click()
 {
-    const SaveResult saved = m_serviceList.saveAll(*m_dm, m_dm->session.CurrentVn, fhn);
+    const SaveResult saved = m_serviceList.saveAll(*m_dm);
     if (saved.failed > 0) {
         m_messages.error(saved.report());
         return;
@@ -921,7 +915,12 @@ void TStart_f::update_now()
     }
     if (!QFileInfo::exists(target))
         return;
-    RunProgram(m_platform, QStringLiteral("open"), target, QString(), QString());
+    // An updater that cannot be started is reported and the old build goes on working: closing
+    // now would only bring the nurse back to the same offer at the next start.
+    if (!RunProgram(m_platform, QStringLiteral("open"), target, QString(), QString())) {
+        m_messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
+        return;
+    }
     m_updaterStarted = true;
     cxButton3Click();
 }

@@ -2,9 +2,9 @@
 // The main window: start-up chain, header, navigation bar, status bar, and the working area
 // where staff, place, date and services are picked and the patient's service list is saved.
 #include "app/Downloader.h"
-#include "data/ClientDataSet.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "db/ClientDataSet.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -77,7 +77,7 @@ public:
     void cxButton3Click();
 
     // The staff, place and date chosen now.
-    QuickEntry quickEntry() const;
+    ServiceEntry serviceEntry() const;
 
     // Self-update: offers, downloads and starts the updater, then closes the window. Returns
     // without doing anything when offline or declined; throws Error when it fails.
@@ -109,11 +109,13 @@ private:
     void presetStaff();
     void fillLookups();
     void openConnectionDialog();
+    // Keeps the five values in the window's fields and connects with them.
+    void keepAndConnect(const ConnectionValues& values);
     // The required-box test: false (after its message) when a needed box is empty.
     bool requiredBoxesFilled(bool needService);
     // Opens a checklist form modally for the current patient and visit, then destroys it.
     template <typename Form> void openChecklist();
-    void terminate();
+    void closeProgram();
     void layOutGridColumns();
     void updateGridFooter();
     void deleteGridRow();

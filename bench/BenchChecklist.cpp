@@ -6,8 +6,8 @@
 
 #include "checklists/Checklist.h"
 #include "checklists/TSpecial_pp_edit_f.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,12 +25,12 @@ int main(int argc, char* argv[])
     bench::buildDatabase(database,
                          {QStringLiteral("his_schema.sql"), QStringLiteral("his_basic.sql"),
                           QStringLiteral("service_types.sql")});
-    const ConnectionParams params = bench::serverParams(database);
+    const ConnectionValues params = bench::serverParams(database);
     bench::Session session(database);
     TDSDM& dm = session.dm;
     Messages& messages = session.messages;
     bench::RawConnection raw(params);
-    const QuickEntry entry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()};
+    const ServiceEntry entry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()};
     const int runs = 7;
 
     // Opening: construction, the twenty loads and the first paint.
@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
     QVector<double> openTimes, bareTimes, selectTimes;
     for (int run = 0; run < runs; ++run) {
         ServiceList services;
-        services.load(dm, QStringLiteral("OPEN"));
+        services.load(dm, Visit{QStringLiteral("OPEN"), QStringLiteral("000000000000")});
         dm.DSDBConnection.setObserver([&](const QString& sql) {
             if (run == 0)
                 selects << sql.toUtf8();
@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
         QElapsedTimer clock;
         clock.start();
         {
-            TSpecial_pp_edit_f form(dm, messages, services, entry);
+            TSpecial_pp_edit_f form(dm, messages, services, services.visit(), entry);
             form.resize(1100, 700);
             form.show();
             form.repaint();
@@ -96,10 +96,9 @@ int main(int argc, char* argv[])
     for (int run = 0; run < runs; ++run) {
         const QString hn = QStringLiteral("TICK%1").arg(run);
         ServiceList services;
-        services.load(dm, hn);
-        TSpecial_pp_edit_f form(dm, messages, services, entry);
-        form.fhn = hn;
-        form.fvn = QStringLiteral("000000000000");
+        const Visit visit{hn, QStringLiteral("000000000000")};
+        services.load(dm, visit);
+        TSpecial_pp_edit_f form(dm, messages, services, visit, entry);
         form.FormShow();
         Checklist& checklist = form.checklist();
         int ticked = 0;
@@ -116,7 +115,7 @@ int main(int argc, char* argv[])
         dm.DSDBConnection.setObserver([&](const QString& sql) { statements << sql.toUtf8(); });
         QElapsedTimer clock;
         clock.start();
-        checklist.save(dm, services, form.fvn, hn, entry, messages);
+        checklist.save(dm, services, visit, entry, messages);
         saveTimes << clock.nsecsElapsed() / 1e6;
         dm.DSDBConnection.setObserver(nullptr);
         if (services.pp_special_cds.changeCount() != 100)

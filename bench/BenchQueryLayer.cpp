@@ -3,10 +3,10 @@
 // same statements to the same server in the same run.
 #include "BenchSupport.h"
 
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
+#include "his/ServiceList.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     bench::buildDatabase(database,
                          {QStringLiteral("his_schema.sql"), QStringLiteral("his_basic.sql"),
                           QStringLiteral("service_types.sql")});
-    const ConnectionParams params = bench::serverParams(database);
+    const ConnectionValues params = bench::serverParams(database);
     bench::Session session(database);
     TDSDM& dm = session.dm;
     bench::RawConnection raw(params);
@@ -50,10 +50,10 @@ int main(int argc, char* argv[])
     for (int run = 0; run < saveRuns; ++run) {
         const QString hn = QStringLiteral("SAVE%1").arg(run);
         ServiceList list;
-        list.load(dm, hn);
+        list.load(dm, Visit{hn, QStringLiteral("000000000000")});
         for (int i = 0; i < 100; ++i)
-            list.addService(dm, QStringLiteral("000000000000"), hn, 901,
-                            QuickEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
+            list.addService(dm, 901,
+                            ServiceEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
         // Both sides write the same rows into the same table state: each run first saves them
         // once (recording the statements), deletes them, and then times the plain client and the
         // program's write of the same change log, each after deleting the rows again.
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
             QStringLiteral("\"");
         QList<QByteArray> inserts;
         dm.DSDBConnection.setObserver([&](const QString& text) { inserts << text.toUtf8(); });
-        list.saveAll(dm, QStringLiteral("000000000000"), hn);
+        list.saveAll(dm);
         dm.DSDBConnection.setObserver(nullptr);
         const QByteArray cleanUp = "DELETE FROM pp_special WHERE hn LIKE 'SAVE%'";
         auto timeFloor = [&] {

@@ -46,10 +46,9 @@ int runProgram(const QString& database, const QString& statementFile)
     QApplication app(
         *new int(1), new char* [1] { const_cast<char*>("bench") });
     QTemporaryDir folder;
-    const ConnectionParams p = bench::serverParams(database);
     writeSettings(settingsFilePath(folder.path()),
-                  SettingsEntries{p.server, p.user, p.database, p.password, p.port,
-                                  QStringLiteral("1.4"), QStringLiteral("1.พยาบาล"), false});
+                  DialogSettings{bench::serverParams(database), QStringLiteral("1.4"),
+                                 QStringLiteral("1.พยาบาล"), false});
     RecordingMessages messages;
     FakePlatform platform;
     platform.host = HostLookup{platform.computer, QStringLiteral("127.0.0.1")};

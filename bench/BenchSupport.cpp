@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 #include "support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -12,19 +12,20 @@
 
 namespace bench {
 
-ConnectionParams serverParams(const QString& database)
+ConnectionValues serverParams(const QString& database)
 {
     const QString dir = qEnvironmentVariable("BENCH_DB_DIR");
     QFile file(dir + QStringLiteral("/port"));
     if (dir.isEmpty() || !file.open(QIODevice::ReadOnly))
         qFatal("No private MariaDB: run the benchmarks through ./scripts/bench");
-    return ConnectionParams{QStringLiteral("127.0.0.1"), file.readAll().trimmed().toInt(), database,
-                            QStringLiteral("his"), QStringLiteral("his-pass")};
+    return ConnectionValues{QStringLiteral("127.0.0.1"), QStringLiteral("his"),
+                            QStringLiteral("his-pass"), database,
+                            QString::fromLatin1(file.readAll().trimmed())};
 }
 
 void buildDatabase(const QString& database, const QStringList& fixtureFiles)
 {
-    ConnectionParams p = serverParams(QString());
+    ConnectionValues p = serverParams(QString());
     DbConnection c;
     c.setParams(p);
     c.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
@@ -45,13 +46,13 @@ Session::Session(const QString& database) : dm(messages, platform)
     dm.session.HospitalCode = QStringLiteral("10669");
 }
 
-RawConnection::RawConnection(const ConnectionParams& p)
+RawConnection::RawConnection(const ConnectionValues& p)
 {
     m_mysql = mysql_init(nullptr);
     mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m_mysql, p.server.toUtf8().constData(), p.user.toUtf8().constData(),
-                            p.password.toUtf8().constData(), p.database.toUtf8().constData(),
-                            unsigned(p.port), nullptr, CLIENT_FOUND_ROWS))
+    if (!mysql_real_connect(m_mysql, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
+                            p.password.toUtf8().constData(), p.db.toUtf8().constData(),
+                            p.port.toUInt(), nullptr, CLIENT_FOUND_ROWS))
         qFatal("raw connect: %s", mysql_error(m_mysql));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What every benchmark needs: a database on the private server, a raw Connector/C connection for
 // the floor, a data module for the program's own code, and timing helpers.
-#include "data/DbConnection.h"
-#include "data/TDSDM.h"
+#include "db/DbConnection.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 
@@ -16,7 +16,7 @@ namespace bench {
 
 // Connection values of the private server started by scripts/bench (its port in
 // $BENCH_DB_DIR/port).
-ConnectionParams serverParams(const QString& database);
+ConnectionValues serverParams(const QString& database);
 // Drops and builds the database from the test fixtures named.
 void buildDatabase(const QString& database, const QStringList& fixtureFiles);
 
@@ -33,7 +33,7 @@ struct Session
 class RawConnection
 {
 public:
-    explicit RawConnection(const ConnectionParams& params);
+    explicit RawConnection(const ConnectionValues& params);
     ~RawConnection();
     // Sends one statement and reads (and frees) its whole result.
     void run(const QByteArray& sql, bool ignoreErrors = false);

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     const QString database = QStringLiteral("bench_load");
     bench::buildDatabase(database,
                          {QStringLiteral("his_schema.sql"), QStringLiteral("his_basic.sql")});
-    const ConnectionParams params = bench::serverParams(database);
+    const ConnectionValues params = bench::serverParams(database);
 
     QElapsedTimer clock;
     clock.start();
@@ -25,8 +25,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < workstations; ++i) {
         auto* p = new QProcess(&app);
         p->start(QStringLiteral(LOAD_WORKER),
-                 {params.server, QString::number(params.port), database,
-                  QStringLiteral("ws%1").arg(i), QString::number(rows), QStringLiteral("50")});
+                 {params.host, params.port, database, QStringLiteral("ws%1").arg(i),
+                  QString::number(rows), QStringLiteral("50")});
         running << p;
     }
     int failedProcesses = 0;

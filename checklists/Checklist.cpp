@@ -1,9 +1,9 @@
 #include "checklists/Checklist.h"
 
-#include "app/Messages.h"
-#include "data/QueryLayer.h"
-#include "data/ServiceList.h"
-#include "data/SqlValue.h"
+#include "base/Messages.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "his/ServiceList.h"
 
 const QString Checklist::Ticked = QStringLiteral("1");
 const QString Checklist::Unticked = QStringLiteral("False");
@@ -48,8 +48,8 @@ void Checklist::load(TDSDM& dm)
         table(tab).load(QueryData(dm, m_queries[tab]));
 }
 
-void Checklist::save(TDSDM& dm, ServiceList& services, const QString& vn, const QString& hn,
-                     const QuickEntry& entry, Messages& messages)
+void Checklist::save(TDSDM& dm, ServiceList& services, const Visit& visit,
+                     const ServiceEntry& entry, Messages& messages)
 {
     pp_special_insert_cds.load(QueryData(dm, QStringLiteral("select * from pp_special limit 0")));
     for (int tab = 0; tab < tabCount(); ++tab) {
@@ -61,12 +61,12 @@ void Checklist::save(TDSDM& dm, ServiceList& services, const QString& vn, const 
                 continue;
             const QString type = asText(codes.value(row, typeId));
             pp_special_insert_cds.load(
-                QueryData(dm, duplicateTestSql(vn, hn, QDate::currentDate(), type)));
+                QueryData(dm, duplicateTestSql(visit.vn, visit.hn, QDate::currentDate(), type)));
             if (pp_special_insert_cds.rowCount() > 0) {
                 messages.info(AlreadyRecordedMessage);
                 continue;
             }
-            services.addService(dm, vn, hn, type, entry);
+            services.addService(dm, visit, type, entry);
             setCode(codes, row, Unticked);
         }
     }

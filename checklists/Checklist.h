@@ -3,7 +3,7 @@
 // codes, the tick state kept in each row's own pp_special_code, and the save that adds every
 // ticked code to the service list unless the patient already has it on record today.
 #include "checklists/ChecklistCatalogue.h"
-#include "data/ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 #include <QDate>
 #include <memory>
@@ -12,7 +12,8 @@
 class TDSDM;
 class ServiceList;
 struct Messages;
-struct QuickEntry;
+struct ServiceEntry;
+struct Visit;
 
 class Checklist
 {
@@ -37,8 +38,8 @@ public:
     // the patient's rows of today and then added to the service list, or refused with a message.
     // A row's tick is cleared as soon as its row is in the service list, so that pressing save
     // again after a failure further on adds only what is still ticked.
-    void save(TDSDM& dm, ServiceList& services, const QString& vn, const QString& hn,
-              const QuickEntry& entry, Messages& messages);
+    void save(TDSDM& dm, ServiceList& services, const Visit& visit, const ServiceEntry& entry,
+              Messages& messages);
 
     // Sets pp_special_code of every row of one tab.
     void setAllCodes(int tab, const QString& value);

@@ -1,5 +1,7 @@
 #include "checklists/ChecklistCatalogue.h"
 
+// Each tab's query stands on one line, blanks and all, exactly as the query layer gets it.
+
 namespace {
 
 // General health promotion and prevention across all groups. Tabs 1 and 19 share the codes
@@ -14,7 +16,6 @@ ChecklistDefinition makeGeneral()
     s.innerSize = QSize(1100, 700);
     s.tabHeight = 28;
     s.rowHeight = 50;
-    // Each query on one line, blanks and all, as the query layer gets it.
     // clang-format off
     s.tabs = {
         {QStringLiteral("1.คัดกรองมะเร็งเต้านม มะเร็งปากมดลูก"),
@@ -73,7 +74,6 @@ ChecklistDefinition makeElderly()
     s.innerSize = QSize(926, 628);
     s.tabHeight = 40;
     s.rowHeight = 40;
-    // Each query on one line, blanks and all, as the query layer gets it.
     // clang-format off
     s.tabs = {
         {QStringLiteral("1. สมรรถนะผู้สูงอายุ (ADL)"),
@@ -115,7 +115,6 @@ ChecklistDefinition makeSmoking()
     s.innerSize = QSize(1013, 666);
     s.tabHeight = 50;
     s.rowHeight = 40;
-    // Each query on one line, blanks and all, as the query layer gets it.
     // clang-format off
     s.tabs = {
         {QStringLiteral("1. ท่านสูบบุหรี่หรือไม่ (ในระยะเวลา 1 เดือนที่ผ่านมา)"),
@@ -144,7 +143,6 @@ ChecklistDefinition makeChildDevelopment()
     s.innerSize = QSize(1008, 657);
     s.tabHeight = 50;
     s.rowHeight = 40;
-    // Each query on one line, blanks and all, as the query layer gets it.
     // clang-format off
     s.tabs = {
         {QStringLiteral("1.คัดกรองพัฒนาการเด็ก 9, 18, 30, 42 เดือน"),
@@ -173,7 +171,6 @@ ChecklistDefinition makeAlcohol()
     s.innerSize = QSize(1001, 653);
     s.tabHeight = 50;
     s.rowHeight = 40;
-    // Each query on one line, blanks and all, as the query layer gets it.
     // clang-format off
     s.tabs = {
         {QStringLiteral("1. ผู้มีปัญหาสุรา"),

@@ -1,6 +1,6 @@
 #include "checklists/ChecklistForm.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
 
@@ -22,9 +22,10 @@ constexpr int ButtonHeight = 31;
 } // namespace
 
 ChecklistForm::ChecklistForm(const ChecklistDefinition& definition, TDSDM& dm, Messages& messages,
-                             ServiceList& services, const QuickEntry& entry, QWidget* parent)
-    : QDialog(parent), m_definition(definition), m_dm(dm), m_messages(messages),
-      m_services(services), m_entry(entry), m_checklist(definition)
+                             ServiceList& services, const Visit& visit, const ServiceEntry& entry,
+                             QWidget* parent)
+    : QDialog(parent), fhn(visit.hn), fvn(visit.vn), m_definition(definition), m_dm(dm),
+      m_messages(messages), m_services(services), m_entry(entry), m_checklist(definition)
 {
     setObjectName(definition.className);
     setWindowTitle(definition.windowCaption);
@@ -161,7 +162,7 @@ void ChecklistForm::cxButton2Click()
         return;
     m_saving = true;
     const auto saved = qScopeGuard([this] { m_saving = false; });
-    m_checklist.save(m_dm, m_services, fvn, fhn, m_entry, m_messages);
+    m_checklist.save(m_dm, m_services, Visit{fhn, fvn}, m_entry, m_messages);
     accept();
 }
 

@@ -4,7 +4,7 @@
 // the ticked codes to the main window's service list.
 #include "checklists/Checklist.h"
 #include "checklists/ChecklistCatalogue.h"
-#include "data/ServiceList.h"
+#include "his/ServiceList.h"
 
 #include <QDialog>
 
@@ -18,13 +18,14 @@ class ChecklistForm : public QDialog
 {
     Q_OBJECT
 public:
-    // services, and the staff, place and date in entry, are the opener's; the form adds to
-    // services and reads nothing else of the opener.
+    // services, the visit, and the staff, place and date in entry, are the opener's; the form
+    // adds to services and reads nothing else of the opener.
     ChecklistForm(const ChecklistDefinition& definition, TDSDM& dm, Messages& messages,
-                  ServiceList& services, const QuickEntry& entry, QWidget* parent = nullptr);
+                  ServiceList& services, const Visit& visit, const ServiceEntry& entry,
+                  QWidget* parent = nullptr);
 
-    QString fhn; // the patient, set by the opener before the form is shown
-    QString fvn; // the visit, likewise
+    QString fhn; // the patient, from the visit the opener gave
+    QString fvn; // the visit
 
     // Selects the first tab and loads every tab; runs each time the form is shown.
     void FormShow();
@@ -52,7 +53,7 @@ private:
     TDSDM& m_dm;
     Messages& m_messages;
     ServiceList& m_services;
-    QuickEntry m_entry;
+    ServiceEntry m_entry;
     Checklist m_checklist;
     bool m_saving = false;
 

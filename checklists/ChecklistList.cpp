@@ -1,7 +1,7 @@
 #include "checklists/ChecklistList.h"
 
 #include "checklists/ChecklistTickModel.h"
-#include "data/ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 #include <QApplication>
 #include <QEvent>

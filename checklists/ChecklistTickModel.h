@@ -1,7 +1,7 @@
 #pragma once
 // A tab's list as the user sees it: a tick box bound to the row's pp_special_code ("Check") and
 // the read-only service name. A click can tick or empty a box, never make it dimmed again.
-#include "data/DataSetModel.h"
+#include "db/DataSetModel.h"
 
 class ChecklistTickModel : public DataSetModel
 {

@@ -1,13 +1,14 @@
 #include "checklists/TSpecial_pp_edit_2_f.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 
 #include <QCheckBox>
 
 TSpecial_pp_edit_2_f::TSpecial_pp_edit_2_f(TDSDM& dm, Messages& messages, ServiceList& services,
-                                           const QuickEntry& entry, QWidget* parent)
-    : ChecklistForm(checklistDefinition(ChecklistKind::Elderly), dm, messages, services, entry,
-                    parent),
+                                           const Visit& visit, const ServiceEntry& entry,
+                                           QWidget* parent)
+    : ChecklistForm(checklistDefinition(ChecklistKind::Elderly), dm, messages, services, visit,
+                    entry, parent),
       CheckAll(findChild<QCheckBox*>(QStringLiteral("CheckAll"))),
       UnCheck(findChild<QCheckBox*>(QStringLiteral("UnCheck")))
 {

@@ -9,8 +9,8 @@ class TSpecial_pp_edit_2_f : public ChecklistForm
 {
     Q_OBJECT
 public:
-    TSpecial_pp_edit_2_f(TDSDM& dm, Messages& messages, ServiceList& services,
-                         const QuickEntry& entry, QWidget* parent = nullptr);
+    TSpecial_pp_edit_2_f(TDSDM& dm, Messages& messages, ServiceList& services, const Visit& visit,
+                         const ServiceEntry& entry, QWidget* parent = nullptr);
 
     // Run on every change of the box's tick; each acts on tab 11 alone.
     void CheckAllPropertiesChange();

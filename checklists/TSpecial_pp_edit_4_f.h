@@ -6,10 +6,10 @@ class TSpecial_pp_edit_4_f : public ChecklistForm
 {
     Q_OBJECT
 public:
-    TSpecial_pp_edit_4_f(TDSDM& dm, Messages& messages, ServiceList& services,
-                         const QuickEntry& entry, QWidget* parent = nullptr)
+    TSpecial_pp_edit_4_f(TDSDM& dm, Messages& messages, ServiceList& services, const Visit& visit,
+                         const ServiceEntry& entry, QWidget* parent = nullptr)
         : ChecklistForm(checklistDefinition(ChecklistKind::ChildDevelopment), dm, messages,
-                        services, entry, parent)
+                        services, visit, entry, parent)
     {
     }
 };

@@ -6,10 +6,10 @@ class TSpecial_pp_edit_5_f : public ChecklistForm
 {
     Q_OBJECT
 public:
-    TSpecial_pp_edit_5_f(TDSDM& dm, Messages& messages, ServiceList& services,
-                         const QuickEntry& entry, QWidget* parent = nullptr)
-        : ChecklistForm(checklistDefinition(ChecklistKind::Alcohol), dm, messages, services, entry,
-                        parent)
+    TSpecial_pp_edit_5_f(TDSDM& dm, Messages& messages, ServiceList& services, const Visit& visit,
+                         const ServiceEntry& entry, QWidget* parent = nullptr)
+        : ChecklistForm(checklistDefinition(ChecklistKind::Alcohol), dm, messages, services, visit,
+                        entry, parent)
     {
     }
 };

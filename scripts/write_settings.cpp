@@ -1,5 +1,5 @@
 // Writes an encrypted settings file for the demo: write-settings FILE HOST PORT DB USER PASSWORD
-#include "data/Error.h"
+#include "base/Error.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -14,12 +14,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: korvalen-settings FILE HOST PORT DB USER PASSWORD\n");
         return 2;
     }
-    SettingsEntries entries;
-    entries.host = args[2];
-    entries.port = args[3].toInt();
-    entries.db = args[4];
-    entries.user = args[5];
-    entries.password = args[6];
+    DialogSettings entries;
+    entries.connection = ConnectionValues{args[2], args[5], args[6], args[4], args[3]};
     entries.scale = QStringLiteral("1.4");
     entries.mode = QStringLiteral("1.พยาบาล");
     try {

@@ -1,6 +1,6 @@
 #include "settings/AnsiCodePage.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
 #include "settings/SettingsCipher.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 #include "settings/AnsiCodePage.h"
 
 #include <QCryptographicHash>

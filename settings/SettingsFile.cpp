@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "data/HostUtils.h"
+#include "his/HostUtils.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsCipher.h"
 
@@ -75,16 +75,17 @@ std::optional<DialogSettings> readDialogSettings(const QString& path)
     return settings;
 }
 
-void writeSettings(const QString& path, const SettingsEntries& entries)
+void writeSettings(const QString& path, const DialogSettings& settings)
 {
+    const ConnectionValues& c = settings.connection;
     IniFile file(path);
-    file.writeString(section, hostKey, SettingsCipher::encrypt(entries.host));
-    file.writeString(section, userKey, SettingsCipher::encrypt(entries.user));
-    file.writeString(section, dbKey, SettingsCipher::encrypt(entries.db));
-    file.writeString(section, passwordKey, SettingsCipher::encrypt(entries.password));
-    file.writeString(section, portKey, SettingsCipher::encrypt(QString::number(entries.port)));
-    file.writeString(section, scaleKey, entries.scale);
-    file.writeString(section, modeKey, entries.mode);
+    file.writeString(section, hostKey, SettingsCipher::encrypt(c.host));
+    file.writeString(section, userKey, SettingsCipher::encrypt(c.user));
+    file.writeString(section, dbKey, SettingsCipher::encrypt(c.db));
+    file.writeString(section, passwordKey, SettingsCipher::encrypt(c.password));
+    file.writeString(section, portKey, SettingsCipher::encrypt(c.port));
+    file.writeString(section, scaleKey, settings.scale);
+    file.writeString(section, modeKey, settings.mode);
     file.writeString(section, printServerKey, QStringLiteral("N"));
-    file.writeString(section, useUtf8Key, BoolToYN(entries.useUtf8));
+    file.writeString(section, useUtf8Key, BoolToYN(settings.useUtf8));
 }

@@ -1,29 +1,16 @@
 #pragma once
 // The settings file beside the executable: the five connection values enciphered with
 // SettingsCipher, and four plain entries that only the connection dialog shows again.
-#include "data/ConnectionValues.h"
+#include "base/ConnectionValues.h"
 
 #include <QString>
 
 #include <optional>
 
-// What the connection dialog shows from the file.
+// What the connection dialog shows from the file and its connect button writes.
 struct DialogSettings
 {
     ConnectionValues connection;
-    QString scale;
-    QString mode;
-    bool useUtf8 = false;
-};
-
-// What the connection dialog's connect button writes.
-struct SettingsEntries
-{
-    QString host;
-    QString user;
-    QString db;
-    QString password;
-    int port = 3306;
     QString scale;
     QString mode;
     bool useUtf8 = false;
@@ -41,4 +28,4 @@ std::optional<DialogSettings> readDialogSettings(const QString& path);
 
 // Writes the nine entries one at a time, each to the file at once. Throws Error("Unable to
 // write to <path>") at the first entry that fails; the entries before it stay in the file.
-void writeSettings(const QString& path, const SettingsEntries& entries);
+void writeSettings(const QString& path, const DialogSettings& settings);

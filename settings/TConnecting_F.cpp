@@ -1,9 +1,9 @@
 #include "settings/TConnecting_F.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 
-#include "app/Messages.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "base/Messages.h"
 #include "settings/SettingsFile.h"
 
 #include <QCheckBox>
@@ -36,9 +36,11 @@ TConnecting_F::TConnecting_F(const QString& settingsFilePath, Messages& messages
       m_onConnect(std::move(onConnect))
 {
     buildLayout();
-    connect(cxButton1, &QPushButton::clicked, this, &TConnecting_F::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TConnecting_F::cxButton2Click);
-    FormCreate();
+    connect(cxButton1, &QPushButton::clicked, this,
+            [this] { guarded(m_messages, [this] { cxButton1Click(); }); });
+    connect(cxButton2, &QPushButton::clicked, this,
+            [this] { guarded(m_messages, [this] { cxButton2Click(); }); });
+    guarded(m_messages, [this] { FormCreate(); });
 }
 
 void TConnecting_F::buildLayout()
@@ -155,55 +157,44 @@ void TConnecting_F::buildLayout()
 
 void TConnecting_F::FormCreate()
 {
-    guarded(m_messages, [&] {
-        const std::optional<DialogSettings> settings = readDialogSettings(m_settingsFilePath);
-        if (!settings)
-            return;
-        password_hosxp->setText(settings->connection.password);
-        user_hosxp->setText(settings->connection.user);
-        host_hosxp->setText(settings->connection.host);
-        db_hosxp->setText(settings->connection.db);
-        // A port that is no number keeps the preset: the spin box can show digits only.
-        bool isNumber = false;
-        const int port = settings->connection.port.toInt(&isNumber);
-        if (isNumber)
-            port_hosxp->setValue(port);
-        scale_opdcard->setCurrentText(settings->scale);
-        mode_opdcard->setCurrentText(settings->mode);
-        open_printserver->setChecked(false);
-        use_UTF8->setChecked(settings->useUtf8);
-    });
+    const std::optional<DialogSettings> settings = readDialogSettings(m_settingsFilePath);
+    if (!settings)
+        return;
+    password_hosxp->setText(settings->connection.password);
+    user_hosxp->setText(settings->connection.user);
+    host_hosxp->setText(settings->connection.host);
+    db_hosxp->setText(settings->connection.db);
+    // A port that is no number keeps the preset: the spin box can show digits only.
+    bool isNumber = false;
+    const int port = settings->connection.port.toInt(&isNumber);
+    if (isNumber)
+        port_hosxp->setValue(port);
+    scale_opdcard->setCurrentText(settings->scale);
+    mode_opdcard->setCurrentText(settings->mode);
+    open_printserver->setChecked(false);
+    use_UTF8->setChecked(settings->useUtf8);
 }
 
 void TConnecting_F::cxButton1Click()
 {
-    guarded(m_messages, [&] {
-        SettingsEntries entries;
-        entries.host = host_hosxp->text();
-        entries.user = user_hosxp->text();
-        entries.db = db_hosxp->text();
-        entries.password = password_hosxp->text();
-        entries.port = port_hosxp->value();
-        entries.scale = scale_opdcard->currentText();
-        entries.mode = mode_opdcard->currentText();
-        entries.useUtf8 = use_UTF8->isChecked();
-        writeSettings(m_settingsFilePath, entries);
-        open_printserver->setChecked(false);
-
-        ConnectionValues values;
-        values.password = password_hosxp->text();
-        values.user = user_hosxp->text();
-        values.host = host_hosxp->text();
-        values.db = db_hosxp->text();
-        values.port = port_hosxp->text();
-        if (m_onConnect)
-            m_onConnect(values);
-        // Closed whether or not the connection opened; the caller has reported any failure.
-        accept();
-    });
+    DialogSettings settings;
+    settings.connection.host = host_hosxp->text();
+    settings.connection.user = user_hosxp->text();
+    settings.connection.db = db_hosxp->text();
+    settings.connection.password = password_hosxp->text();
+    settings.connection.port = QString::number(port_hosxp->value());
+    settings.scale = scale_opdcard->currentText();
+    settings.mode = mode_opdcard->currentText();
+    settings.useUtf8 = use_UTF8->isChecked();
+    writeSettings(m_settingsFilePath, settings);
+    open_printserver->setChecked(false);
+    if (m_onConnect)
+        m_onConnect(settings.connection);
+    // Closed whether or not the connection opened; the caller has reported any failure.
+    accept();
 }
 
 void TConnecting_F::cxButton2Click()
 {
-    guarded(m_messages, [&] { reject(); });
+    reject();
 }

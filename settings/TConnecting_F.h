@@ -2,7 +2,7 @@
 // The modal dialog in which the user enters the HIS database's host, database, user, password
 // and port. Its connect button stores them in the settings file and hands them to the caller,
 // which keeps them and tries the connection.
-#include "data/ConnectionValues.h"
+#include "base/ConnectionValues.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // The downloader against a web server of the test's own on 127.0.0.1: bodies of known and
 // unknown size, redirects, error statuses, broken and stalled transfers, refused addresses.
 #include "app/Downloader.h"
-#include "data/Error.h"
+#include "base/Error.h"
 #include "support/LocalHttpServer.h"
 
 #include <QNetworkProxy>

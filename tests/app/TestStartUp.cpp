@@ -189,7 +189,7 @@ void TestStartUp::nullHnStopsVisitContext()
 void TestStartUp::failedConnectionOpensDialog()
 {
     StartFixture f;
-    ConnectionParams wrong = f.db.params();
+    ConnectionValues wrong = f.db.params();
     wrong.password = "wrong";
     f.writeSettings(wrong);
     pressInModalDialog("cxButton2");
@@ -281,7 +281,7 @@ void TestStartUp::connectionEntryOpensDialogAndReloadsNothing()
         QTest::mouseClick(f.find<QAbstractButton>("dxNavBar1Item8"), Qt::LeftButton);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(f.window().db_value, QString("mysql"));
-        QCOMPARE(f.window().DSDM().DSDBConnection.params().database, QString("mysql"));
+        QCOMPARE(f.window().DSDM().DSDBConnection.params().db, QString("mysql"));
         QVERIFY(f.window().DSDM().DSDBConnection.isOpen());
         QCOMPARE(f.window().panelText(7), patient);
         QCOMPARE(f.window().panelText(1), "127.0.0.1/" + f.db.name());

@@ -71,6 +71,7 @@ private slots:
     void failedUpdateStopsTheTick_data();
     void failedUpdateStopsTheTick();
     void secondDownloadReplacesFirstFile();
+    void updaterThatCannotStartIsReported();
 
 private:
     std::unique_ptr<LocalHttpServer> server;
@@ -272,3 +273,20 @@ void TestUpdate::secondDownloadReplacesFirstFile()
 
 QTEST_MAIN(TestUpdate)
 #include "TestUpdate.moc"
+
+void TestUpdate::updaterThatCannotStartIsReported()
+{
+    UpdateStart u(temp->path());
+    u.setAddress(server->url("/file"));
+    u.f.messages.answers << true;
+    u.f.platform.startSucceeds = false;
+    QVERIFY(u.f.startAndWait());
+
+    QCOMPARE(u.f.messages.texts,
+             (QStringList{confirmation,
+                          QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + u.target()}));
+    QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+    // The window stays, and start-up goes on to the patient.
+    QVERIFY(u.f.window().isVisible());
+    QCOMPARE(u.f.window().panelText(7), patient);
+}

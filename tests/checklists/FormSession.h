@@ -3,7 +3,7 @@
 // database with every checklist code, the current patient's service list, the staff, place and
 // date, recorded messages and every statement the program sends.
 #include "checklists/ChecklistForm.h"
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -29,9 +29,9 @@ struct FormSession
         dm.DSDBConnection.open();
         dm.session.HospitalCode = QStringLiteral("10669");
         dm.session.CurrentVn = Vn;
-        services.load(dm, Hn);
-        entry = QuickEntry{QStringLiteral("0001"), 1,
-                           QDateTime(QDate::currentDate(), QTime(10, 15, 30))};
+        services.load(dm, Visit{Hn, Vn});
+        entry = ServiceEntry{QStringLiteral("0001"), 1,
+                             QDateTime(QDate::currentDate(), QTime(10, 15, 30))};
         dm.DSDBConnection.setObserver([this](const QString& sql) {
             statements << sql;
             if (onStatement)
@@ -43,9 +43,7 @@ struct FormSession
     template <typename Form>
     std::unique_ptr<Form> open(const QString& hn = Hn, const QString& vn = Vn)
     {
-        auto form = std::make_unique<Form>(dm, messages, services, entry);
-        form->fhn = hn;
-        form->fvn = vn;
+        auto form = std::make_unique<Form>(dm, messages, services, Visit{hn, vn}, entry);
         form->show();
         return form;
     }
@@ -81,7 +79,7 @@ struct FormSession
     FakePlatform platform;
     TDSDM dm;
     ServiceList services;
-    QuickEntry entry;
+    ServiceEntry entry;
     QStringList statements;
     std::function<void(const QString&)> onStatement;
 };

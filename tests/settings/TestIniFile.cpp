@@ -1,6 +1,6 @@
 // The profile file: how entries are found and read, how a write changes the file's bytes, and
 // what a failed write reports.
-#include "data/Error.h"
+#include "base/Error.h"
 #include "settings/IniFile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The settings file's readers and writer, against files written by an independent tool
 // (tests/fixtures/settings/make_fixtures.py) and broken files that hold one fault each.
-#include "data/Error.h"
+#include "base/Error.h"
 #include "settings/SettingsFile.h"
 #include "support/SettingsFixtures.h"
 
@@ -17,11 +17,6 @@ ConnectionValues connection(const char* host, const char* user, const QString& p
 {
     return {QString::fromUtf8(host), QString::fromUtf8(user), password, QString::fromUtf8(db),
             QString::fromUtf8(port)};
-}
-
-QString describe(const ConnectionValues& v)
-{
-    return QStringList{v.host, v.user, v.password, v.db, v.port}.join(QLatin1String(" | "));
 }
 
 } // namespace
@@ -189,12 +184,12 @@ void TestSettingsFile::writesSameBytesAsOtherTool()
 {
     const QString path = m_dir.filePath(QStringLiteral("new.ini"));
     QFile::remove(path);
-    SettingsEntries entries;
-    entries.host = QStringLiteral("his-db.local");
-    entries.user = QStringLiteral("nurse1");
-    entries.db = QStringLiteral("hos");
-    entries.password = QStringLiteral("สมศรี");
-    entries.port = 3307;
+    DialogSettings entries;
+    entries.connection.host = QStringLiteral("his-db.local");
+    entries.connection.user = QStringLiteral("nurse1");
+    entries.connection.db = QStringLiteral("hos");
+    entries.connection.password = QStringLiteral("สมศรี");
+    entries.connection.port = QStringLiteral("3307");
     entries.scale = QStringLiteral("1.4");
     entries.mode = QStringLiteral("2.แพทย์");
     entries.useUtf8 = true;
@@ -221,12 +216,12 @@ void TestSettingsFile::writtenValuesReadBack()
     QFile::remove(path);
     QVERIFY(QFile::copy(fixture(QStringLiteral("written_by_other_tool.ini")), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    SettingsEntries entries;
-    entries.host = QStringLiteral("hos");
-    entries.user = QStringLiteral("admin");
-    entries.db = QStringLiteral("hos");
-    entries.password = password;
-    entries.port = 3306;
+    DialogSettings entries;
+    entries.connection.host = QStringLiteral("hos");
+    entries.connection.user = QStringLiteral("admin");
+    entries.connection.db = QStringLiteral("hos");
+    entries.connection.password = password;
+    entries.connection.port = QStringLiteral("3306");
     entries.scale = QStringLiteral("1.4");
     entries.mode = QStringLiteral("1.พยาบาล");
     writeSettings(path, entries);
@@ -250,7 +245,7 @@ void TestSettingsFile::failedWriteNamesThePath()
 {
     const QString path = m_dir.filePath(QStringLiteral("no-such-folder/KORVALEN-WIN32.INI"));
     try {
-        writeSettings(path, SettingsEntries{});
+        writeSettings(path, DialogSettings{});
         QFAIL("the write did not fail");
     } catch (const Error& e) {
         QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + path);

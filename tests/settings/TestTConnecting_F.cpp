@@ -24,11 +24,6 @@ template <typename W> W* child(QWidget& dialog, const char* name)
     return widget;
 }
 
-QString describe(const ConnectionValues& v)
-{
-    return QStringList{v.host, v.user, v.password, v.db, v.port}.join(QLatin1String(" | "));
-}
-
 } // namespace
 
 class TestTConnecting_F : public QObject

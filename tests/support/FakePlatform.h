@@ -1,6 +1,6 @@
 #pragma once
 // Fixed answers for the operating-system seam, and a record of the programs started.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "support/LimitedAccount.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 
 LimitedAccount::LimitedAccount(TestDatabase& db, const QString& databaseRights,
                                const std::function<QString(const QString&)>& tableRights)
@@ -29,9 +29,9 @@ LimitedAccount::~LimitedAccount()
     }
 }
 
-ConnectionParams LimitedAccount::params() const
+ConnectionValues LimitedAccount::params() const
 {
-    ConnectionParams p = m_db.params();
+    ConnectionValues p = m_db.params();
     p.user = m_user;
     p.password = QStringLiteral("ward-pass");
     return p;

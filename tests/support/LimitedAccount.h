@@ -16,7 +16,7 @@ public:
     LimitedAccount(const LimitedAccount&) = delete;
     LimitedAccount& operator=(const LimitedAccount&) = delete;
 
-    ConnectionParams params() const;
+    ConnectionValues params() const;
 
 private:
     TestDatabase& m_db;

@@ -46,14 +46,14 @@ void PrivateServer::stop()
 namespace {
 void openOn(DbConnection& c, int port, const QString& database)
 {
-    c.setParams({QStringLiteral("127.0.0.1"), port, database, QStringLiteral("his"),
-                 QStringLiteral("his-pass")});
+    c.setParams(ConnectionValues{QStringLiteral("127.0.0.1"), QStringLiteral("his"),
+                                 QStringLiteral("his-pass"), database, QString::number(port)});
     c.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
     c.open();
 }
 } // namespace
 
-ConnectionParams PrivateServer::createDatabase(const QString& name, const QString& seedFile)
+ConnectionValues PrivateServer::createDatabase(const QString& name, const QString& seedFile)
 {
     DbConnection c;
     openOn(c, m_port, QString());
@@ -61,8 +61,8 @@ ConnectionParams PrivateServer::createDatabase(const QString& name, const QStrin
     c.execute(QStringLiteral("USE ") + name);
     for (const QString& file : {QStringLiteral("his_schema.sql"), seedFile})
         TestDatabase::runFileOn(c, file);
-    return ConnectionParams{QStringLiteral("127.0.0.1"), m_port, name, QStringLiteral("his"),
-                            QStringLiteral("his-pass")};
+    return ConnectionValues{QStringLiteral("127.0.0.1"), QStringLiteral("his"),
+                            QStringLiteral("his-pass"), name, QString::number(m_port)};
 }
 
 QVariant PrivateServer::value(const QString& database, const QString& sql)

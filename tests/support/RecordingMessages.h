@@ -1,6 +1,6 @@
 #pragma once
 // Keeps every message text and answers questions from a script (No when the script is empty).
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,11 @@
 #pragma once
-// Settings files kept as fixtures, and a file's bytes as written.
+// Settings files kept as fixtures, a file's bytes as written, and connection values as one
+// comparable line.
+#include "base/ConnectionValues.h"
+
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 inline QString fixture(const QString& name)
 {
@@ -12,4 +16,9 @@ inline QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QString describe(const ConnectionValues& v)
+{
+    return QStringList{v.host, v.user, v.password, v.db, v.port}.join(QLatin1String(" | "));
 }

@@ -14,14 +14,10 @@ StartFixture::StartFixture(const QString& seed, bool withSettings) : db(seed)
 
 StartFixture::~StartFixture() = default;
 
-void StartFixture::writeSettings(const ConnectionParams& params)
+void StartFixture::writeSettings(const ConnectionValues& params)
 {
-    SettingsEntries entries;
-    entries.host = params.server;
-    entries.port = params.port;
-    entries.db = params.database;
-    entries.user = params.user;
-    entries.password = params.password;
+    DialogSettings entries;
+    entries.connection = params;
     entries.scale = QStringLiteral("1.4");
     entries.mode = QStringLiteral("1.พยาบาล");
     ::writeSettings(settingsFilePath(folder.path()), entries);

@@ -19,7 +19,7 @@ public:
     ~StartFixture();
 
     // Writes the settings file with these values (the test database's unless changed).
-    void writeSettings(const ConnectionParams& params);
+    void writeSettings(const ConnectionValues& params);
     // Shows the window and waits until the start-up chain has run to its end.
     bool startAndWait(int timeoutMs = 20000);
     TStart_f& window() { return *m_window; }

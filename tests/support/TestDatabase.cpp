@@ -1,6 +1,6 @@
 #include "support/TestDatabase.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -30,8 +30,8 @@ TestDatabase::TestDatabase(const QString& seedFile)
     m_name = QStringLiteral("t_%1_%2")
                  .arg(QCoreApplication::applicationPid())
                  .arg(counter.fetchAndAddRelaxed(1));
-    ConnectionParams p = params();
-    p.database.clear();
+    ConnectionValues p = params();
+    p.db.clear();
     m_admin.setParams(p);
     m_admin.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
     try {
@@ -57,10 +57,10 @@ TestDatabase::~TestDatabase()
     }
 }
 
-ConnectionParams TestDatabase::params() const
+ConnectionValues TestDatabase::params() const
 {
-    return ConnectionParams{QStringLiteral("127.0.0.1"), serverPort(), m_name,
-                            QStringLiteral("his"), QStringLiteral("his-pass")};
+    return ConnectionValues{QStringLiteral("127.0.0.1"), QStringLiteral("his"),
+                            QStringLiteral("his-pass"), m_name, QString::number(serverPort())};
 }
 
 void TestDatabase::exec(const QString& sql)

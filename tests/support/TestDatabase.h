@@ -1,7 +1,7 @@
 #pragma once
 // A fresh database on the run's private MariaDB server, built from fixtures/his_schema.sql and
 // an optional seed file, dropped again when the object goes.
-#include "data/DbConnection.h"
+#include "db/DbConnection.h"
 
 #include <QString>
 #include <QVariant>
@@ -15,7 +15,7 @@ public:
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     // Host, port, account and this database on the private server.
-    ConnectionParams params() const;
+    ConnectionValues params() const;
     const QString& name() const { return m_name; }
 
     // A connection of the test's own, beside the program's, for preparing and checking rows.

@@ -2,9 +2,9 @@
 // list's Add item code (a fresh serial number each) and writes them with Save all.
 //   korvalen-load-worker HOST PORT DATABASE COMPUTER ROWS [BATCH]
 // Prints "written N failed M" and exits 0 when every row was written.
-#include "data/Error.h"
-#include "data/ServiceList.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "db/TDSDM.h"
+#include "his/ServiceList.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 
@@ -40,12 +40,12 @@ int main(int argc, char* argv[])
     ServiceList list;
     int written = 0, failed = 0;
     try {
-        list.load(dm, hn);
+        list.load(dm, Visit{hn, vn});
         for (int i = 0; i < rows; ++i) {
-            list.addService(dm, vn, hn, 901,
-                            QuickEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
+            list.addService(dm, 901,
+                            ServiceEntry{QStringLiteral("0001"), 1, QDateTime::currentDateTime()});
             if ((i + 1) % batch == 0 || i + 1 == rows) {
-                const SaveResult saved = list.saveAll(dm, vn, hn);
+                const SaveResult saved = list.saveAll(dm);
                 written += saved.written;
                 failed += saved.failed;
                 if (saved.failed)

@@ -1,8 +1,8 @@
 // Quote conversion, command classification, QueryData/QueryValue and ApplyDelta against the
 // run's private MariaDB server.
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -103,7 +103,7 @@ void TestQueryLayer::classifiesCommands()
 {
     QFETCH(QString, sql);
     QFETCH(bool, command);
-    QCOMPARE(IsCommandText(sql), command);
+    QCOMPARE(isCommandText(sql), command);
 }
 
 void TestQueryLayer::sendsConvertedQuotes()
@@ -143,9 +143,9 @@ void TestQueryLayer::serverErrorReachesCallerAndReleasesLock()
     // the lock is free for another thread
     bool taken = false;
     std::thread other([&] {
-        taken = QueryLock().tryLock();
+        taken = queryLock().tryLock();
         if (taken)
-            QueryLock().unlock();
+            queryLock().unlock();
     });
     other.join();
     QVERIFY(taken);

@@ -1,6 +1,7 @@
 #pragma once
-// The five connection values as the settings file and the connection dialog give them; the
-// port stays text until the session converts it.
+// The five connection values: what the settings file and the connection dialog give, what the
+// main window keeps and what a connection is configured with. The port stays text until the
+// connection converts it.
 #include <QString>
 
 struct ConnectionValues

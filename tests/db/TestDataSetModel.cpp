@@ -1,5 +1,5 @@
 // The table model over a dataset, checked throughout by QAbstractItemModelTester.
-#include "data/DataSetModel.h"
+#include "db/DataSetModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

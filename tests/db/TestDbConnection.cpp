@@ -1,6 +1,6 @@
 // The connection wrapper against the run's private MariaDB server.
-#include "data/DbConnection.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "db/DbConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
@@ -142,7 +142,7 @@ void TestDbConnection::failureCarriesServerText()
 {
     TestDatabase db;
     DbConnection c;
-    ConnectionParams p = db.params();
+    ConnectionValues p = db.params();
     p.password = "wrong";
     c.setParams(p);
     try {
@@ -173,8 +173,8 @@ void TestDbConnection::sameParamsKeepConnectionOpen()
     c.setParams(db.params());
     QVERIFY(c.isOpen());
     QCOMPARE(c.query("select connection_id()").rows[0][0], id);
-    ConnectionParams other = db.params();
-    other.database = "mysql";
+    ConnectionValues other = db.params();
+    other.db = "mysql";
     c.setParams(other);
     QVERIFY(!c.isOpen());
 }

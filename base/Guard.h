@@ -1,8 +1,8 @@
 #pragma once
 // The top-level error report: every event handler runs inside guarded(), which shows the text
 // of any error that escapes it and ends that handler; the program runs on.
-#include "app/Messages.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "base/Messages.h"
 
 #include <exception>
 #include <utility>

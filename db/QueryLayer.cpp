@@ -1,6 +1,6 @@
-#include "data/QueryLayer.h"
+#include "db/QueryLayer.h"
 
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -29,6 +29,14 @@ QString ConvertQuotes(const QString& text)
                           QStringLiteral("^^"), QStringLiteral("\""));
 }
 
+QString asciiUpper(QString text)
+{
+    for (QChar& c : text)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return text;
+}
+
 namespace {
 
 // Blanks and control characters off both ends, ASCII letters upper-cased.
@@ -39,11 +47,7 @@ QString classifyingText(const QString& sql)
         ++begin;
     while (end > begin && sql.at(end - 1).unicode() <= ' ')
         --end;
-    QString out = sql.mid(begin, std::min<qsizetype>(end - begin, 16));
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return out;
+    return asciiUpper(sql.mid(begin, std::min<qsizetype>(end - begin, 16)));
 }
 
 void pumpMessages()
@@ -53,7 +57,7 @@ void pumpMessages()
 
 } // namespace
 
-bool IsCommandText(const QString& sql)
+bool isCommandText(const QString& sql)
 {
     const QString head = classifyingText(sql);
     for (const char* verb : {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"})
@@ -62,7 +66,7 @@ bool IsCommandText(const QString& sql)
     return false;
 }
 
-QRecursiveMutex& QueryLock()
+QRecursiveMutex& queryLock()
 {
     static QRecursiveMutex lock;
     return lock;
@@ -71,16 +75,16 @@ QRecursiveMutex& QueryLock()
 DataPacket QueryData(TDSDM& dm, const QString& sql)
 {
     pumpMessages();
-    QMutexLocker locker(&QueryLock());
+    QMutexLocker locker(&queryLock());
     const QString text = ConvertQuotes(sql);
     try {
-        if (IsCommandText(sql)) {
+        if (isCommandText(sql)) {
             dm.DSDBConnection.execute(text);
             return DataPacket();
         }
         return dm.DSDBConnection.query(text);
     } catch (const Error& e) {
-        throw ExplainedError(e, text);
+        throw explainedError(e, text);
     }
 }
 
@@ -139,16 +143,16 @@ QStringList literalsOf(const QString& sql)
 
 } // namespace
 
-bool IsUnstorableTextError(unsigned int code)
+bool isUnstorableTextError(unsigned int code)
 {
     return code == IllegalMixOfCollations2 || code == IllegalMixOfCollations3 ||
            code == IllegalMixOfCollations || code == IncorrectStringValue;
 }
 
-Error ExplainedError(const Error& error, const QString& sentSql)
+Error explainedError(const Error& error, const QString& sentSql)
 {
     const unsigned int code = error.code();
-    if (!IsUnstorableTextError(code))
+    if (!isUnstorableTextError(code))
         return error;
     // "Illegal mix of collations (tis620_thai_ci,IMPLICIT) and (utf8mb4_general_ci,..." names
     // the column's collation first; "Incorrect string value: ... for column" names none.
@@ -284,7 +288,7 @@ bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, bo
         }
         return true;
     } catch (const Error& e) {
-        const Error explained = ExplainedError(e, statement);
+        const Error explained = explainedError(e, statement);
         failure.reason = explained.text();
         failure.code = explained.code();
         return false;

@@ -1,8 +1,8 @@
-#include "data/VersionCheck.h"
+#include "his/VersionCheck.h"
 
-#include "data/Error.h"
-#include "data/HostUtils.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 
 namespace {
 // Where the newest build that has started publishes its number.

@@ -1,7 +1,7 @@
-#include "data/DbConnection.h"
+#include "db/DbConnection.h"
 
-#include "data/Error.h"
-#include "data/SqlValue.h"
+#include "base/Error.h"
+#include "db/SqlValue.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -102,7 +102,7 @@ DbConnection::~DbConnection()
     close();
 }
 
-void DbConnection::setParams(const ConnectionParams& params)
+void DbConnection::setParams(const ConnectionValues& params)
 {
     if (params == m_params)
         return;
@@ -133,12 +133,12 @@ void DbConnection::open()
     if (!charset.isEmpty())
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME,
                       unicode ? "utf8" : charset.toLatin1().constData());
-    const QByteArray server = m_params.server.toUtf8();
+    const QByteArray server = m_params.host.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
-    const QByteArray database = m_params.database.toUtf8();
+    const QByteArray database = m_params.db.toUtf8();
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
-                            database.constData(), unsigned(m_params.port), nullptr,
+                            database.constData(), m_params.port.toUInt(), nullptr,
                             CLIENT_FOUND_ROWS)) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         const unsigned int code = mysql_errno(mysql);

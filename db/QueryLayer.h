@@ -2,9 +2,9 @@
 // Every statement of the program goes through these functions, on the data module's main
 // connection. Callers write string literals in double quotes; the layer turns each " into '
 // and each ^^ into " before sending. Values from outside go in through sqlValue().
-#include "data/ClientDataSet.h"
-#include "data/DataPacket.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "db/ClientDataSet.h"
+#include "db/DataPacket.h"
 
 #include <QRecursiveMutex>
 #include <QString>
@@ -17,11 +17,14 @@ class TDSDM;
 QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement);
 // " becomes ', then ^^ becomes ".
 QString ConvertQuotes(const QString& text);
+// The text with a to z upper-cased and every other character as it is, as the server's
+// case-blind comparison of ASCII names sees it.
+QString asciiUpper(QString text);
 // Whether the text as written starts with UPDATE, DROP, CREATE, ALTER, DELETE or INSERT.
-bool IsCommandText(const QString& sql);
+bool isCommandText(const QString& sql);
 
 // The lock around every round trip of QueryData; the owning thread may take it again.
-QRecursiveMutex& QueryLock();
+QRecursiveMutex& queryLock();
 
 // Runs a statement; a query's whole result comes back, a command gives an empty packet.
 // Lets the message queue run first. Errors reach the caller as Error; one about a value that
@@ -34,9 +37,9 @@ QVariant QueryValue(TDSDM& dm, const QString& sql);
 // The error as it reaches the user: for a value that the character set of the table cannot hold
 // ("Illegal mix of collations", "Incorrect string value"), a line naming that value of the
 // statement comes before the server's text. Any other error is returned as it is.
-Error ExplainedError(const Error& error, const QString& sentSql);
+Error explainedError(const Error& error, const QString& sentSql);
 // Whether a server error number says that text does not fit a character set.
-bool IsUnstorableTextError(unsigned int code);
+bool isUnstorableTextError(unsigned int code);
 
 // A change that was not written, with the reason of its last try.
 struct FailedChange

@@ -1,6 +1,6 @@
 // The data module's connection check against the run's private MariaDB server.
-#include "data/Error.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -18,10 +18,7 @@ private slots:
     void emptyPasswordReachesServerEmpty();
 
 private:
-    static ConnectionValues valuesOf(const ConnectionParams& p)
-    {
-        return ConnectionValues{p.server, p.user, p.password, p.database, QString::number(p.port)};
-    }
+    static ConnectionValues valuesOf(const ConnectionValues& p) { return p; }
 };
 
 void TestTDSDM::opensBothConnectionsQuietlyTwice()
@@ -89,7 +86,7 @@ void TestTDSDM::portThatIsNotANumberTriesNothing()
     QCOMPARE(messages.texts, QStringList());
     QVERIFY(!dm.DSDBConnection.isOpen());
     QVERIFY(!dm.UniConnection_hos.isOpen());
-    QCOMPARE(dm.DSDBConnection.params().server, QString()); // nothing was configured
+    QCOMPARE(dm.DSDBConnection.params().host, QString()); // nothing was configured
 }
 
 void TestTDSDM::emptyPasswordReachesServerEmpty()

@@ -1,6 +1,6 @@
-#include "data/DataSetModel.h"
+#include "db/DataSetModel.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 
 #include <QDateTime>
 

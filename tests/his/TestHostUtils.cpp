@@ -1,9 +1,9 @@
 // System variables, serial numbers, access rights, value lists and field look-ups against the
 // run's private MariaDB server.
-#include "data/Error.h"
-#include "data/HostUtils.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 #include "support/FakePlatform.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"

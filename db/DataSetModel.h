@@ -1,7 +1,7 @@
 #pragma once
 // Shows a ClientDataSet in a grid: one model column per field named in the column list, with an
 // optional lookup that shows a name from another dataset instead of the stored key.
-#include "data/ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

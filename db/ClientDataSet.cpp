@@ -1,6 +1,6 @@
-#include "data/ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
-#include "data/Error.h"
+#include "base/Error.h"
 
 #include <QDateTime>
 #include <QSet>

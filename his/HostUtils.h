@@ -35,6 +35,6 @@ QString ColonField(const QString& text, int n);
 QString GetLocalComputerName(Platform& platform);
 QString GetTempFolder(Platform& platform);
 QString BoolToYN(bool value);
-bool RunProgram(Platform& platform, const QString& verb, const QString& file,
-                const QString& parameters, const QString& folder);
+[[nodiscard]] bool RunProgram(Platform& platform, const QString& verb, const QString& file,
+                              const QString& parameters, const QString& folder);
 bool IsInternetAvailable(Platform& platform);

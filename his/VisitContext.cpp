@@ -1,17 +1,17 @@
-#include "data/SessionSteps.h"
+#include "his/VisitContext.h"
 
-#include "app/Messages.h"
-#include "data/ClientDataSet.h"
-#include "data/Error.h"
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "base/Messages.h"
+#include "db/ClientDataSet.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 
 #include <QCoreApplication>
 #include <functional>
 
-QString LoadSessionUserValues(TDSDM& dm)
+QString findLoggedInUser(TDSDM& dm)
 {
     SessionValues& s = dm.session;
     const QString computer = GetLocalComputerName(dm.platform);
@@ -21,7 +21,7 @@ QString LoadSessionUserValues(TDSDM& dm)
             .toString();
     if (!login.isEmpty()) {
         s.LoginName = login;
-        s.DoctorCode = ReadDoctorCode(dm, true);
+        s.DoctorCode = readDoctorCode(dm, true);
     } else {
         s.LoginName.clear();
     }
@@ -30,7 +30,7 @@ QString LoadSessionUserValues(TDSDM& dm)
         .toString();
 }
 
-QString ReadDoctorCode(TDSDM& dm, bool trailingBlank)
+QString readDoctorCode(TDSDM& dm, bool trailingBlank)
 {
     return QueryValue(dm, QStringLiteral("select doctorcode from opduser where loginname=") +
                               sqlValue(dm.session.LoginName) +
@@ -38,7 +38,7 @@ QString ReadDoctorCode(TDSDM& dm, bool trailingBlank)
         .toString();
 }
 
-QString ReadCurrentHn(TDSDM& dm)
+QString readCurrentHn(TDSDM& dm)
 {
     const QVariant hn = QueryValue(
         dm, QStringLiteral(
@@ -49,7 +49,7 @@ QString ReadCurrentHn(TDSDM& dm)
     return hn.toString();
 }
 
-QString ReadPatientName(TDSDM& dm, const QString& hn)
+QString readPatientName(TDSDM& dm, const QString& hn)
 {
     return QueryValue(dm,
                       QStringLiteral(
@@ -58,7 +58,7 @@ QString ReadPatientName(TDSDM& dm, const QString& hn)
         .toString();
 }
 
-void RegisterComputer(TDSDM& dm)
+void registerComputer(TDSDM& dm)
 {
     const QString key = dm.session.ComputerName.toUpper();
     QString depcode;
@@ -182,9 +182,9 @@ void connectImageDatabase(TDSDM& dm)
     const QString separate = GetSysVar(dm, QStringLiteral("SEPARATE_IMAGE_SERVER"));
     if (separate != QLatin1String("Y") || ColonField(database, 4).isEmpty())
         return;
-    ConnectionParams p = dm.UniImageServerConnection.params();
-    p.server = ColonField(database, 1);
-    p.database = ColonField(database, 2);
+    ConnectionValues p = dm.UniImageServerConnection.params();
+    p.host = ColonField(database, 1);
+    p.db = ColonField(database, 2);
     p.user = ColonField(database, 3);
     p.password = ColonField(database, 4);
     dm.UniImageServerConnection.setParams(p);
@@ -197,7 +197,7 @@ void connectImageDatabase(TDSDM& dm)
 
 } // namespace
 
-void ReadHostSettings(TDSDM& dm)
+void readHostSettings(TDSDM& dm)
 {
     SessionValues& s = dm.session;
     GetHospitalName(dm);
@@ -208,14 +208,14 @@ void ReadHostSettings(TDSDM& dm)
     const QString province =
         place.rows.isEmpty() ? QString() : place.rows.first().first().toString();
 
-    RegisterComputer(dm);
+    registerComputer(dm);
     try {
         readGroupA(dm);
     } catch (const Error&) {
         dm.messages.error(QStringLiteral("Error While Init Start HN and AN Number"));
     }
     HasAccessRight(dm, QStringLiteral("ADMIN"));
-    s.DoctorCode = ReadDoctorCode(dm, false);
+    s.DoctorCode = readDoctorCode(dm, false);
     QCoreApplication::processEvents();
     readGroupB(dm, province);
     connectImageDatabase(dm);

@@ -1,14 +1,15 @@
-#include "data/ServiceList.h"
+#include "his/ServiceList.h"
 
-#include "data/HostUtils.h"
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
 
-void ServiceList::load(TDSDM& dm, const QString& hn)
+void ServiceList::load(TDSDM& dm, const Visit& visit)
 {
     pp_special_cds.load(QueryData(dm, QStringLiteral("select * from pp_special  where  hn=") +
-                                          sqlValue(hn) + QLatin1Char(' ')));
+                                          sqlValue(visit.hn) + QLatin1Char(' ')));
+    m_visit = visit;
 }
 
 namespace {
@@ -34,15 +35,20 @@ void setNewId(TDSDM& dm, ClientDataSet& ds)
 
 } // namespace
 
-void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
-                             const QVariant& typeId, const QuickEntry& entry)
+void ServiceList::addService(TDSDM& dm, const QVariant& typeId, const ServiceEntry& entry)
+{
+    addService(dm, m_visit, typeId, entry);
+}
+
+void ServiceList::addService(TDSDM& dm, const Visit& visit, const QVariant& typeId,
+                             const ServiceEntry& entry)
 {
     ClientDataSet& ds = pp_special_cds;
     ds.insert();
     try {
         setNewId(dm, ds);
-        ds.setValue(QStringLiteral("vn"), vn);
-        ds.setValue(QStringLiteral("hn"), hn);
+        ds.setValue(QStringLiteral("vn"), visit.vn);
+        ds.setValue(QStringLiteral("hn"), visit.hn);
         ds.setValue(QStringLiteral("dest_hospcode"), dm.session.HospitalCode);
         ds.setValue(QStringLiteral("doctor"), entry.doctor);
         ds.setValue(QStringLiteral("pp_special_service_place_type_id"), entry.place);
@@ -57,15 +63,15 @@ void ServiceList::addService(TDSDM& dm, const QString& vn, const QString& hn,
     }
 }
 
-SaveResult ServiceList::saveAll(TDSDM& dm, const QString& vn, const QString& hn)
+SaveResult ServiceList::saveAll(TDSDM& dm)
 {
     ClientDataSet& ds = pp_special_cds;
     ds.post();
     SaveResult saved;
     if (ds.changeCount() == 0)
         return saved;
-    const QString sql = QStringLiteral("select * from pp_special   where vn=") + sqlValue(vn) +
-                        QStringLiteral(" and hn=") + sqlValue(hn);
+    const QString sql = QStringLiteral("select * from pp_special   where vn=") +
+                        sqlValue(m_visit.vn) + QStringLiteral(" and hn=") + sqlValue(m_visit.hn);
     ApplyResult result;
     try {
         result = ApplyDelta(dm, ds.changeLog(), sql);
@@ -89,7 +95,7 @@ SaveResult ServiceList::saveAll(TDSDM& dm, const QString& vn, const QString& hn)
             saved.causeError = f.reason;
             break;
         }
-        if (IsUnstorableTextError(f.code) && saved.cause == SaveResult::Cause::Other) {
+        if (isUnstorableTextError(f.code) && saved.cause == SaveResult::Cause::Other) {
             saved.cause = SaveResult::Cause::ValueNotStorable;
             saved.causeError = f.reason;
         }

@@ -1,12 +1,12 @@
-#include "data/HostUtils.h"
+#include "his/HostUtils.h"
 
-#include "app/Messages.h"
-#include "app/Platform.h"
-#include "data/ClientDataSet.h"
-#include "data/Error.h"
-#include "data/QueryLayer.h"
-#include "data/SqlValue.h"
-#include "data/TDSDM.h"
+#include "base/Error.h"
+#include "base/Messages.h"
+#include "base/Platform.h"
+#include "db/ClientDataSet.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
+#include "db/TDSDM.h"
 
 #include <QCoreApplication>
 #include <limits>
@@ -136,14 +136,8 @@ bool HasAccessRight(TDSDM& dm, const QString& rightName)
              sqlEscaped(dm.session.LoginName) + QLatin1Char('\''));
     const QString rights =
         user.rowCount() > 0 ? text(user.value(QStringLiteral("accessright"))) : QString();
-    auto upper = [](QString s) {
-        for (QChar& c : s)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(c.unicode() - 32);
-        return s;
-    };
-    const QString right = upper(rightName);
-    const QString held = upper(rights);
+    const QString right = asciiUpper(rightName);
+    const QString held = asciiUpper(rights);
     if (!right.isEmpty() && held.contains(right))
         return true;
     return held.contains(QLatin1String("[ADMIN]"));

@@ -1,7 +1,7 @@
-#include "data/TDSDM.h"
+#include "db/TDSDM.h"
 
-#include "app/Messages.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "base/Messages.h"
 
 #include <QRegularExpression>
 
@@ -14,7 +14,7 @@ void TDSDM::DataModuleCreate()
 {
     // The image database's connection starts on a LAN default; start-up replaces it before use.
     UniImageServerConnection.setParams(
-        ConnectionParams{QStringLiteral("192.168.0.250"), 3306, {}, {}, {}});
+        ConnectionValues{QStringLiteral("192.168.0.250"), {}, {}, {}, QStringLiteral("3306")});
 }
 
 int toInteger(const QString& text)
@@ -29,8 +29,8 @@ int toInteger(const QString& text)
 
 void TDSDM::CheckConnection(const ConnectionValues& values)
 {
-    ConnectionParams main{values.host, 0, values.db, values.user, values.password};
-    main.port = toInteger(values.port);
+    ConnectionValues main = values;
+    main.port = QString::number(toInteger(values.port));
 
     DSDBConnection.setParams(main);
     UniConnection_hos.setParams(main);

@@ -1,6 +1,6 @@
 // The in-memory dataset: its states, typed values and change log.
-#include "data/ClientDataSet.h"
-#include "data/Error.h"
+#include "base/Error.h"
+#include "db/ClientDataSet.h"
 
 #include <QDateTime>
 #include <QtTest>

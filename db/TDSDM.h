@@ -1,9 +1,9 @@
 #pragma once
 // The data module: the program's connections to the HIS database, the settings file's path and
 // the values of this run's session. One instance lives as long as the main window.
-#include "data/ConnectionValues.h"
-#include "data/DbConnection.h"
-#include "data/SessionValues.h"
+#include "base/ConnectionValues.h"
+#include "db/DbConnection.h"
+#include "db/SessionValues.h"
 
 struct Messages;
 struct Platform;

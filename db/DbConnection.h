@@ -1,27 +1,14 @@
 #pragma once
 // One MySQL connection over MariaDB Connector/C. Failures become Error with the client
 // library's or the server's own message text.
-#include "data/DataPacket.h"
+#include "base/ConnectionValues.h"
+#include "db/DataPacket.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
 
 struct st_mysql;
-
-struct ConnectionParams
-{
-    QString server;
-    int port = 3306;
-    QString database;
-    QString user;
-    QString password;
-    bool operator==(const ConnectionParams& o) const
-    {
-        return server == o.server && port == o.port && database == o.database && user == o.user &&
-               password == o.password;
-    }
-};
 
 class DbConnection
 {
@@ -32,8 +19,8 @@ public:
     DbConnection& operator=(const DbConnection&) = delete;
 
     // Giving an open connection other parameters closes it; the same ones leave it open.
-    void setParams(const ConnectionParams& params);
-    const ConnectionParams& params() const { return m_params; }
+    void setParams(const ConnectionValues& params);
+    const ConnectionValues& params() const { return m_params; }
     // Provider options by name: "MySQL.CharSet" (a character set such as "UTF8") and "UseUnicode".
     void setOption(const QString& name, const QString& value);
 
@@ -66,7 +53,7 @@ private:
     [[noreturn]] void fail();
 
     st_mysql* m_mysql = nullptr;
-    ConnectionParams m_params;
+    ConnectionValues m_params;
     QHash<QString, QString> m_options;
     bool m_wanted = false; // opened once: a connection lost later is opened again before use
     std::function<void(const QString&)> m_observer;

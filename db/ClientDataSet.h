@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory table loaded from a data packet: a current row, browse/edit/insert states, and a
 // change log of inserted, modified and deleted rows that ApplyDelta writes back to the database.
-#include "data/DataPacket.h"
+#include "db/DataPacket.h"
 
 #include <QObject>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "data/SqlValue.h"
+#include "db/SqlValue.h"
 
 namespace {
 

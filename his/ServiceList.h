@@ -1,0 +1,58 @@
+#pragma once
+// The current patient's recorded services (rows of pp_special) as one in-memory list. Add item
+// and the checklist forms add rows to it; only saveAll() writes it to the database.
+#include "db/ClientDataSet.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+class TDSDM;
+
+// Who gave a service, where and when: the main window's staff, place and date boxes.
+struct ServiceEntry
+{
+    QVariant doctor;
+    QVariant place;
+    QDateTime when;
+};
+
+// The patient and visit the services are recorded for.
+struct Visit
+{
+    QString hn;
+    QString vn;
+};
+
+struct SaveResult
+{
+    int written = 0;
+    int failed = 0;
+    QString firstError;
+    // Why the rows failed, when pressing Save all again cannot help.
+    enum class Cause { Other, IdsTaken, ValueNotStorable } cause = Cause::Other;
+    QString causeError; // the server's text for that cause
+
+    // What to tell the nurse: empty when everything was written.
+    QString report() const;
+};
+
+class ServiceList
+{
+public:
+    // The patient's rows from every day and visit; the list keeps the visit for what follows.
+    void load(TDSDM& dm, const Visit& visit);
+    const Visit& visit() const { return m_visit; }
+    // Adds one row for the list's visit (or the given one) with a fresh pp_special_id, inserted
+    // at the current row.
+    void addService(TDSDM& dm, const QVariant& typeId, const ServiceEntry& entry);
+    void addService(TDSDM& dm, const Visit& visit, const QVariant& typeId,
+                    const ServiceEntry& entry);
+    // Writes the change log against the list's visit; the changes written leave the log, the
+    // others stay for the next try and are counted in the result.
+    SaveResult saveAll(TDSDM& dm);
+
+    ClientDataSet pp_special_cds;
+
+private:
+    Visit m_visit;
+};
