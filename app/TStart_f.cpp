@@ -836,6 +836,7 @@ void TStart_f::cxButton5Click()
 {
     if (!requiredBoxesFilled(true))
         return;
+    m_dm->ensureConnected();
     m_serviceList.addService(*m_dm, cxLookupComboBox3->keyValue(), serviceEntry());
 }
 
@@ -843,6 +844,7 @@ template <typename Form> void TStart_f::openChecklist()
 {
     if (!requiredBoxesFilled(false))
         return;
+    m_dm->ensureConnected();
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
     QPointer<Form> form =
         new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);

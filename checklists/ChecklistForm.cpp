@@ -3,6 +3,7 @@
 #include "base/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
+#include "db/TDSDM.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -162,6 +163,7 @@ void ChecklistForm::cxButton2Click()
         return;
     m_saving = true;
     const auto saved = qScopeGuard([this] { m_saving = false; });
+    m_dm.ensureConnected();
     m_checklist.save(m_dm, m_services, Visit{fhn, fvn}, m_entry, m_messages);
     accept();
 }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <cmath>
 #include <errmsg.h>
 #include <mysql.h>
@@ -90,9 +91,12 @@ QVariant toValue(const Column& column, bool isUnsigned, const char* data, unsign
     return QString::fromUtf8(bytes);
 }
 
-bool connectionLost(unsigned int code)
+// Errors after which the connection cannot be trusted with another statement: every error of
+// the client library (lost, timed out, out of sync), and the server's own ending of a session.
+bool connectionFailed(unsigned int code)
 {
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+    return (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || code == 1053 /* shutdown */ ||
+           code == 1927 /* connection killed */ || code == 4031 /* idle session ended */;
 }
 
 } // namespace
@@ -124,8 +128,9 @@ void DbConnection::open()
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw Error(QStringLiteral("Out of memory"));
-    const unsigned int timeout = 15;
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &m_limits.connectSeconds);
+    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &m_limits.readSeconds);
+    mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_limits.writeSeconds);
     // UTF8 is asked for as utf8, which every server knows: a server that does not know the
     // character set named in the greeting silently takes its own default instead.
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));
@@ -137,13 +142,26 @@ void DbConnection::open()
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
     const QByteArray database = m_params.db.toUtf8();
+    // The session's settings are ours whatever the server's defaults: what we report as
+    // written is committed and a value too long is refused rather than cut (the server's other
+    // sql_mode flags stay as they are); a lock held by a stuck session costs seconds. A server
+    // that does not know a lock-wait variable (older than 5.5, or without InnoDB) keeps its own.
+    const QByteArray setup =
+        QByteArrayLiteral("SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM "
+                          "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))");
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
                             database.constData(), m_params.port.toUInt(), nullptr,
-                            CLIENT_FOUND_ROWS)) {
+                            CLIENT_FOUND_ROWS) ||
+        mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         const unsigned int code = mysql_errno(mysql);
         mysql_close(mysql);
-        throw Error(message, code);
+        throw ConnectionError(message, code);
+    }
+    for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
+        const QByteArray lockWait = QByteArray("SET SESSION ") + variable + '=' +
+                                    QByteArray::number(m_limits.lockWaitSeconds);
+        mysql_real_query(mysql, lockWait.constData(), lockWait.size());
     }
     // Then utf8mb4 where the server has it (MySQL 5.5.3 and later), for text beyond the
     // three-byte range; a server without it refuses, and the connection stays on utf8.
@@ -151,6 +169,7 @@ void DbConnection::open()
         mysql_set_character_set(mysql, "utf8mb4");
     m_mysql = mysql;
     m_wanted = true;
+    m_lost.clear();
 }
 
 void DbConnection::close()
@@ -159,30 +178,74 @@ void DbConnection::close()
         mysql_close(m_mysql);
     m_mysql = nullptr;
     m_wanted = false;
+    m_lost.clear();
+}
+
+void DbConnection::drop(const QString& reason)
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = nullptr;
+    m_lost = reason;
+}
+
+void DbConnection::ensureAlive()
+{
+    if (!m_wanted)
+        return;
+    if (m_mysql) {
+        QElapsedTimer pinging;
+        pinging.start();
+        if (mysql_ping(m_mysql) == 0)
+            return;
+        const QString reason = QString::fromUtf8(mysql_error(m_mysql));
+        drop(reason);
+        // A ping that waited the whole read time-out met a server that accepts but does not
+        // answer: opening again would only wait the connect time-out on top. The next action
+        // tries again.
+        if (pinging.elapsed() >= qint64(m_limits.readSeconds) * 1000)
+            throw ConnectionError(reason);
+    }
+    try {
+        open();
+    } catch (const Error& e) {
+        m_lost = e.text();
+        throw ConnectionError(e.text());
+    }
+}
+
+bool DbConnection::noBackslashEscapes() const
+{
+    unsigned int status = 0;
+    if (m_mysql)
+        mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
 }
 
 void DbConnection::fail()
 {
     const unsigned int code = mysql_errno(m_mysql);
     const QString message = QString::fromUtf8(mysql_error(m_mysql));
-    if (connectionLost(code)) {
-        // The next statement opens the connection again; this one is not sent twice.
-        mysql_close(m_mysql);
-        m_mysql = nullptr;
+    if (connectionFailed(code)) {
+        // Whether the server ran the statement is unknown: it is not sent again, and nothing
+        // else is sent on this connection until it is opened again.
+        drop(message);
+        throw ConnectionError(message, code);
     }
     throw Error(message, code);
 }
 
 void DbConnection::send(const QString& sql)
 {
-    if (!m_mysql) {
-        if (!m_wanted)
-            throw Error(QStringLiteral("Not connected to the database server"));
-        open();
-    }
+    if (!m_mysql)
+        throw ConnectionError(
+            m_lost.isEmpty() ? QStringLiteral("Not connected to the database server") : m_lost);
+    // The session's sql_mode may have changed since the text was built (a reopened session
+    // takes the server's current one), so the escapes are fitted to it here.
+    const QString text = noBackslashEscapes() ? forNoBackslashEscapes(sql) : sql;
     if (m_observer)
-        m_observer(sql);
-    const QByteArray bytes = sql.toUtf8();
+        m_observer(text);
+    const QByteArray bytes = text.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
         fail();
 }

@@ -2,6 +2,7 @@
 // One MySQL connection over MariaDB Connector/C. Failures become Error with the client
 // library's or the server's own message text.
 #include "base/ConnectionValues.h"
+#include "base/Error.h"
 #include "db/DataPacket.h"
 
 #include <QHash>
@@ -9,6 +10,31 @@
 #include <functional>
 
 struct st_mysql;
+
+// How long a connection waits for the server. A server that stops answering costs a bounded
+// wait, never a frozen window.
+struct ConnectionLimits
+{
+    // A server on the hospital's network answers a connect in milliseconds; five seconds
+    // allow for a busy one, and a start-up tries to connect three times.
+    unsigned int connectSeconds = 5;
+    // The longest a single statement may take. The program's statements are small lookups
+    // and single-row writes; fifteen seconds cover a loaded server, and stay above the lock
+    // wait, so a statement waiting for a lock gets the server's lock error, not a time-out.
+    unsigned int readSeconds = 15;
+    unsigned int writeSeconds = 15;
+    // How long a statement waits for a table lock another session holds (LOCK TABLES of a
+    // serial number takes milliseconds, so a longer wait means that session is stuck).
+    unsigned int lockWaitSeconds = 5;
+};
+
+// The connection itself failed (lost, timed out, down): unlike a statement the server refused,
+// nothing more can be sent on it until it is opened again.
+class ConnectionError : public Error
+{
+public:
+    using Error::Error;
+};
 
 class DbConnection
 {
@@ -24,18 +50,34 @@ public:
     // Provider options by name: "MySQL.CharSet" (a character set such as "UTF8") and "UseUnicode".
     void setOption(const QString& name, const QString& value);
 
-    // Opens the connection; does nothing when it is open. Throws Error.
+    // Takes effect at the next open.
+    void setLimits(const ConnectionLimits& limits) { m_limits = limits; }
+    const ConnectionLimits& limits() const { return m_limits; }
+
+    // Opens the connection; does nothing when it is open. Every session runs with autocommit
+    // on, the server's sql_mode made strict (a value that does not fit is refused, never cut)
+    // and the short lock wait of the limits. Throws Error.
     void open();
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
 
-    // Runs a statement that returns no rows; returns the number of rows it changed. Throws Error.
+    // Before a user's action: a ping (not a statement) tells whether the open connection still
+    // answers; a connection found dead, or lost earlier, is opened once more. Does nothing on a
+    // connection never opened. Throws ConnectionError when the server cannot be reached.
+    void ensureAlive();
+
+    // Runs a statement that returns no rows; returns the number of rows it changed. Throws Error,
+    // ConnectionError when the connection failed: it is then down, and every later statement
+    // fails at once until open() or ensureAlive() opens it again. No statement is sent twice.
     quint64 execute(const QString& sql);
     // The warnings of the last statement (a value the server adjusted to fit, for one).
     unsigned int warningCount() const;
     // Runs a statement and fetches its whole result (a packet without columns when it has
-    // none). Throws Error.
+    // none). Throws Error as execute() does.
     DataPacket query(const QString& sql);
+    // Whether the session reads backslashes as plain characters (the server reports its
+    // sql_mode's NO_BACKSLASH_ESCAPES with every reply).
+    bool noBackslashEscapes() const;
 
     // Sees every statement text just before it is sent (tests and benchmarks).
     void setObserver(std::function<void(const QString&)> observer)
@@ -51,10 +93,13 @@ public:
 private:
     void send(const QString& sql);
     [[noreturn]] void fail();
+    void drop(const QString& reason);
 
     st_mysql* m_mysql = nullptr;
     ConnectionValues m_params;
+    ConnectionLimits m_limits;
     QHash<QString, QString> m_options;
-    bool m_wanted = false; // opened once: a connection lost later is opened again before use
+    bool m_wanted = false; // opened explicitly: ensureAlive() may open it again when lost
+    QString m_lost;        // why the connection went down, for the statements that follow
     std::function<void(const QString&)> m_observer;
 };

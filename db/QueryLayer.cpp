@@ -3,6 +3,7 @@
 #include "db/TDSDM.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <algorithm>
@@ -84,6 +85,8 @@ DataPacket QueryData(TDSDM& dm, const QString& sql)
         }
         return dm.DSDBConnection.query(text);
     } catch (const Error& e) {
+        if (!isUnstorableTextError(e.code()))
+            throw; // as it came, a failed connection included
         throw explainedError(e, text);
     }
 }
@@ -269,8 +272,9 @@ bool holdsOriginal(const DataPacket& current, int row, const QVector<Column>& co
     return true;
 }
 
-// Runs one change's statement; false (with the reason) when it fails or does not hit exactly
-// one row. goneIsDone: a deletion found by its key that hits no row is done, since another
+// Runs one change's statement; false (with the reason) when the server refuses it or it does not
+// hit exactly one row. A failed connection is no answer about the row: ConnectionError goes on
+// to the caller. goneIsDone: a deletion found by its key that hits no row is done, since another
 // workstation has deleted the row already.
 bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, bool goneIsDone,
                  FailedChange& failure)
@@ -287,6 +291,8 @@ bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, bo
             return false;
         }
         return true;
+    } catch (const ConnectionError&) {
+        throw;
     } catch (const Error& e) {
         const Error explained = explainedError(e, statement);
         failure.reason = explained.text();
@@ -301,6 +307,96 @@ bool hasKey(const QVector<Column>& columns)
                        [](const Column& c) { return c.primaryKey; });
 }
 
+bool isNullish(const QVariant& v)
+{
+    return isUnset(v) || isSqlNull(v);
+}
+
+// Whether the server holds the value we gave, as it stores it: an integer given as text, a time
+// cut or rounded to the column's whole seconds, a text without the blanks a CHAR drops.
+bool sameStoredValue(const Column& column, const QVariant& ours, const QVariant& stored)
+{
+    if (isNullish(ours) || isNullish(stored))
+        return isNullish(ours) && isNullish(stored);
+    switch (column.type) {
+    case FieldType::Integer16:
+    case FieldType::Integer32:
+    case FieldType::Integer64: {
+        bool ok1 = false, ok2 = false;
+        const qlonglong a = ours.metaType().id() == QMetaType::Bool
+                                ? qlonglong(ours.toBool())
+                                : ours.toString().trimmed().toLongLong(&ok1);
+        const qlonglong b = stored.toString().toLongLong(&ok2);
+        return (ok1 || ours.metaType().id() == QMetaType::Bool) && ok2 && a == b;
+    }
+    case FieldType::Decimal:
+    case FieldType::Float: {
+        bool ok1 = false, ok2 = false;
+        const double a = ours.toString().trimmed().toDouble(&ok1);
+        const double b = stored.toString().toDouble(&ok2);
+        return ok1 && ok2 && (a == b || qAbs(a - b) <= 1e-6 * qMax(qAbs(a), qAbs(b)));
+    }
+    case FieldType::DateTime: {
+        const QDateTime a = ours.toDateTime();
+        const QDateTime b = stored.toDateTime();
+        if (!a.isValid() || !b.isValid())
+            return ours.toString() == stored.toString();
+        const qint64 apart = qAbs(a.msecsTo(b));
+        return apart == 0 || (b.time().msec() == 0 && apart < 1000);
+    }
+    case FieldType::Date:
+        return ours.toDate() == stored.toDate();
+    case FieldType::Blob:
+        return ours.toByteArray() == stored.toByteArray();
+    case FieldType::Time:
+    case FieldType::Text: {
+        QString a = ours.toString(), b = stored.toString();
+        while (a.endsWith(QLatin1Char(' ')))
+            a.chop(1);
+        while (b.endsWith(QLatin1Char(' ')))
+            b.chop(1);
+        return a == b;
+    }
+    }
+    return false;
+}
+
+// An inserted change whose statement went out once already (its reply may have been lost): the
+// row is there when the table has one with our key and every value we gave.
+bool insertedRowIsThere(DbConnection& db, const QString& table, const QVector<Column>& columns,
+                        const Change& change)
+{
+    QStringList key;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!columns[i].primaryKey)
+            continue;
+        if (isNullish(change.current.value(i)))
+            return false;
+        key << condition(columns[i].name, change.current.value(i));
+    }
+    if (key.isEmpty())
+        return false;
+    DataPacket found;
+    try {
+        found = db.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") +
+                         key.join(QStringLiteral(" AND ")));
+    } catch (const ConnectionError&) {
+        throw;
+    } catch (const Error&) {
+        return false; // then the row is written again, as any other failed change
+    }
+    if (found.rows.size() != 1)
+        return false;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (isUnset(change.current.value(i)))
+            continue;
+        const int at = found.columnIndex(columns[i].name);
+        if (at < 0 || !sameStoredValue(columns[i], change.current.value(i), found.rows[0][at]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
@@ -313,21 +409,30 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
 
     ApplyResult result;
     QVector<int> failed;
-    QVector<FailedChange> failures(log.changes.size());
+    QVector<FailedChange> failures(log.changes.size()); // why each change of failed failed
     const bool keyed = hasKey(log.columns);
-    for (int i = 0; i < log.changes.size(); ++i) {
-        const Change& change = log.changes[i];
-        FailedChange& failure = failures[i];
-        failure.id = change.id;
-        failure.kind = change.kind;
-        if (writeChange(db, statementFor(table, log.columns, change, true), change.kind, keyed,
-                        failure)) {
-            result.written << change.id;
-        } else {
-            failed << i;
-            if (result.firstError.isEmpty())
-                result.firstError = failure.reason;
+    // A failed connection ends the pass: the changes not yet written stay unwritten, and what
+    // was written before is reported.
+    auto connectionFailed = [&](const ConnectionError& e) {
+        result.failed = int(log.changes.size() - result.written.size());
+        result.firstError = e.text();
+        return ApplyDeltaError(e.text(), result);
+    };
+    try {
+        for (int i = 0; i < log.changes.size(); ++i) {
+            const Change& change = log.changes[i];
+            FailedChange& failure = failures[i];
+            failure.id = change.id;
+            failure.kind = change.kind;
+            if (writeChange(db, statementFor(table, log.columns, change, true), change.kind, keyed,
+                            failure)) {
+                result.written << change.id;
+            } else {
+                failed << i;
+            }
         }
+    } catch (const ConnectionError& e) {
+        throw connectionFailed(e);
     }
     result.failed = failed.size();
     for (const int i : failed)
@@ -339,28 +444,38 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     DataPacket current;
     try {
         current = db.query(selectSql);
+    } catch (const ConnectionError& e) {
+        throw connectionFailed(e);
     } catch (const Error& e) {
+        result.firstError = failures[failed.first()].reason;
         throw ApplyDeltaError(e.text(), result);
     }
     result.failed = 0;
     result.failures.clear();
-    for (const int i : failed) {
-        const Change& change = log.changes[i];
-        bool found = change.kind == ChangeKind::Inserted;
-        for (int r = 0; !found && r < current.rows.size(); ++r)
-            found = holdsOriginal(current, r, log.columns, change.original);
-        FailedChange& failure = failures[i];
-        if (!found) {
-            failure.reason = QStringLiteral("The row to write was not found");
-            failure.code = 0;
+    try {
+        for (int k = 0; k < failed.size(); ++k) {
+            const Change& change = log.changes[failed[k]];
+            if (change.kind == ChangeKind::Inserted &&
+                insertedRowIsThere(db, table, log.columns, change)) {
+                result.written << change.id;
+                continue;
+            }
+            bool found = change.kind == ChangeKind::Inserted;
+            for (int r = 0; !found && r < current.rows.size(); ++r)
+                found = holdsOriginal(current, r, log.columns, change.original);
+            FailedChange& failure = failures[failed[k]];
+            if (found && writeChange(db, statementFor(table, log.columns, change, false),
+                                     change.kind, false, failure)) {
+                result.written << change.id;
+            } else {
+                ++result.failed;
+                result.failures << failure;
+                if (result.firstError.isEmpty())
+                    result.firstError = failure.reason;
+            }
         }
-        if (found && writeChange(db, statementFor(table, log.columns, change, false), change.kind,
-                                 false, failure)) {
-            result.written << change.id;
-        } else {
-            ++result.failed;
-            result.failures << failure;
-        }
+    } catch (const ConnectionError& e) {
+        throw connectionFailed(e);
     }
     return result;
 }

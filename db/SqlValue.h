@@ -1,8 +1,13 @@
 #pragma once
 // The one way an outside value (HN, login, computer name, code, id) goes into SQL text. A quote,
 // a backslash or "^^" inside the value reaches the server as part of the value and cannot end
-// its literal. An ordinary value comes out exactly as plain concatenation would give it, so the
-// statement texts stay as the HIS knows them.
+// its literal, whether or not the session runs with NO_BACKSLASH_ESCAPES. An ordinary value
+// comes out exactly as plain concatenation would give it, so the statement texts stay as the
+// HIS knows them.
+//
+// A quote is written doubled, which every sql_mode reads alike. A backslash is written as the
+// default mode's escape (two backslashes); DbConnection rewrites the backslash escapes of a
+// statement for a session that runs without them (forNoBackslashEscapes), just before sending.
 
 #include <QString>
 
@@ -13,3 +18,8 @@ QString sqlValue(const QString& value);
 QString sqlEscaped(const QString& value);
 // For SQL sent as written, without quote conversion: the value between single quotes.
 QString sqlRawValue(const QString& value);
+
+// The statement, written for the default sql_mode, as a session with NO_BACKSLASH_ESCAPES reads
+// it alike: inside each quoted literal a backslash escape becomes the character it stands for
+// (a quote then doubled). Identifiers in backticks and comments are copied as they are.
+QString forNoBackslashEscapes(const QString& sql);

@@ -17,6 +17,12 @@ void TDSDM::DataModuleCreate()
         ConnectionValues{QStringLiteral("192.168.0.250"), {}, {}, {}, QStringLiteral("3306")});
 }
 
+void TDSDM::setLimits(const ConnectionLimits& limits)
+{
+    for (DbConnection* c : {&DSDBConnection, &UniConnection_hos, &UniImageServerConnection})
+        c->setLimits(limits);
+}
+
 int toInteger(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*[+-]?\\d+$"));

@@ -16,6 +16,11 @@ public:
     // Configures both connections from the five values and opens them, reporting each failure
     // itself. A port text that is not an integer throws Error before anything is opened.
     void CheckConnection(const ConnectionValues& values);
+    // The waits of every connection of the module, from their next open on.
+    void setLimits(const ConnectionLimits& limits);
+    // Before a user's action that reads or writes: the main connection answers, or is opened
+    // again, or ConnectionError says why it cannot be.
+    void ensureConnected() { DSDBConnection.ensureAlive(); }
 
     DbConnection DSDBConnection;           // every statement of the program runs here
     DbConnection UniConnection_hos;        // a second connection to the same database

@@ -70,6 +70,7 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
     SaveResult saved;
     if (ds.changeCount() == 0)
         return saved;
+    dm.ensureConnected();
     const QString sql = QStringLiteral("select * from pp_special   where vn=") +
                         sqlValue(m_visit.vn) + QStringLiteral(" and hn=") + sqlValue(m_visit.hn);
     ApplyResult result;

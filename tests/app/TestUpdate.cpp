@@ -143,8 +143,9 @@ void TestUpdate::readsAddressForExecutableName_data()
     QTest::addColumn<QString>("statement"); // as the server received it
     QTest::newRow("plain name") << "Korvalen.exe"
                                 << "select url from patch where filename='Korvalen.exe'";
+    // the quote doubled, which every sql_mode reads alike
     QTest::newRow("quote in the name") << "O'Brien.exe"
-                                       << "select url from patch where filename='O\\'Brien.exe'";
+                                       << "select url from patch where filename='O''Brien.exe'";
 }
 
 void TestUpdate::readsAddressForExecutableName()

@@ -1,6 +1,7 @@
 // The connection wrapper against the run's private MariaDB server.
 #include "base/Error.h"
 #include "db/DbConnection.h"
+#include "db/SqlValue.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
@@ -20,7 +21,21 @@ private slots:
     void thaiBothWays();
     void literalOfValuesWithoutSqlForm();
     void sameParamsKeepConnectionOpen();
+    void rewritesBackslashEscapes_data();
+    void rewritesBackslashEscapes();
+    void lostConnectionStaysDownUntilReopened();
+
+private:
+    std::unique_ptr<TestDatabase> m_valuesDb; // one for every row of the value table
 };
+
+namespace {
+// Turns the session's NO_BACKSLASH_ESCAPES on, as a server configured so gives it to a session.
+void runWithoutBackslashEscapes(DbConnection& c)
+{
+    c.execute("SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+}
+} // namespace
 
 void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
 {
@@ -53,26 +68,59 @@ void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
 void TestDbConnection::literalSurvivesRoundTrip_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("plain code") << QStringLiteral("A1234");
-    QTest::newRow("single quote inside") << QStringLiteral("O'Brien");
-    QTest::newRow("double quote inside") << QStringLiteral("say \"hi\"");
-    QTest::newRow("backslash at the end") << QStringLiteral("C:\\temp\\");
-    QTest::newRow("caret pair inside") << QStringLiteral("a^^b");
-    QTest::newRow("Thai name") << QStringLiteral("สมศรี มีสุข");
+    QTest::addColumn<bool>("noBackslashEscapes");
+    const QList<QPair<const char*, QString>> values{
+        {"plain code", QStringLiteral("A1234")},
+        {"single quote inside", QStringLiteral("O'Brien")},
+        {"quote ending the literal", QStringLiteral("x' IS NOT NULL -- ")},
+        {"double quote inside", QStringLiteral("say \"hi\"")},
+        {"backslash inside", QStringLiteral("123\\45")},
+        {"backslash before a quote", QStringLiteral("a\\' OR 1=1 -- ")},
+        {"backslash at the end", QStringLiteral("C:\\temp\\")},
+        {"caret pair inside", QStringLiteral("a^^b")},
+        {"line break and tab", QStringLiteral("a\nb\tc\r")},
+        {"Thai name", QStringLiteral("สมศรี มีสุข")},
+    };
+    for (const auto& [name, value] : values) {
+        QTest::addRow("%s, default mode", name) << value << false;
+        QTest::addRow("%s, NO_BACKSLASH_ESCAPES", name) << value << true;
+    }
 }
 
 void TestDbConnection::literalSurvivesRoundTrip()
 {
     QFETCH(QString, value);
-    TestDatabase db;
+    QFETCH(bool, noBackslashEscapes);
+    if (!m_valuesDb)
+        m_valuesDb = std::make_unique<TestDatabase>();
+    TestDatabase& db = *m_valuesDb;
+    db.exec("DELETE FROM sys_var");
+    db.exec("INSERT INTO sys_var (sys_name, sys_value) VALUES ('other', 'untouched')");
     DbConnection c;
     c.setParams(db.params());
     c.setOption("MySQL.CharSet", "UTF8");
     c.open();
-    QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
-                       DbConnection::literal(value) + ")"),
-             1u);
-    QCOMPARE(db.value("select sys_value from sys_var").toString(), value);
+    if (noBackslashEscapes)
+        runWithoutBackslashEscapes(c);
+    QCOMPARE(c.noBackslashEscapes(), noBackslashEscapes);
+    try {
+        QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
+                           DbConnection::literal(value) + ")"),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        const DataPacket found =
+            c.query("select sys_name from sys_var where sys_value=" + DbConnection::literal(value));
+        QCOMPARE(found.rows.size(), 1);
+        QCOMPARE(found.rows[0][0].toString(), QString("k"));
+        QCOMPARE(c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" +
+                           DbConnection::literal(value)),
+                 1u);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("untouched"));
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
 }
 
 void TestDbConnection::literalOfValuesWithoutSqlForm_data()
@@ -104,7 +152,7 @@ void TestDbConnection::thaiBothWays_data()
 {
     QTest::addColumn<QString>("option");  // MySQL.CharSet
     QTest::addColumn<QString>("charset"); // what the session then uses
-    QTest::addColumn<int>("setNames");    // SET statements sent by the client library
+    QTest::addColumn<int>("setNames");    // SET statements beyond those of any connection
     // UTF8 is asked for as utf8 in the greeting, then as utf8mb4 where the server has it.
     QTest::newRow("UTF8, server with utf8mb4") << "UTF8"
                                                << "utf8mb4" << 1;
@@ -128,7 +176,11 @@ void TestDbConnection::thaiBothWays()
     QCOMPARE(session.rows[0][0].toString(), charset);
     QCOMPARE(session.rows[0][1].toString(), charset);
     QCOMPARE(session.rows[0][2].toString(), charset);
-    QCOMPARE(c.query("show session status like 'Com_set_option'").rows[0][1].toInt(), setNames);
+    const QString sets = "show session status like 'Com_set_option'";
+    DbConnection plain; // the session settings every connection makes
+    plain.setParams(db.params());
+    plain.open();
+    QCOMPARE(c.query(sets).rows[0][1].toInt(), plain.query(sets).rows[0][1].toInt() + setNames);
     const QString thai = QStringLiteral("นางบุญมี ศรีสุข ๑๒๓");
     c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
               DbConnection::literal(thai) + ")");
@@ -177,6 +229,58 @@ void TestDbConnection::sameParamsKeepConnectionOpen()
     other.db = "mysql";
     c.setParams(other);
     QVERIFY(!c.isOpen());
+}
+
+void TestDbConnection::rewritesBackslashEscapes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no backslash") << "select 'it''s'"
+                                  << "select 'it''s'";
+    QTest::newRow("escaped backslash") << "select 'a\\\\b'"
+                                       << "select 'a\\b'";
+    QTest::newRow("escaped quote") << "select 'it\\'s', \"say \\\"hi\\\"\""
+                                   << "select 'it''s', \"say \"\"hi\"\"\"";
+    QTest::newRow("other quote inside") << "select 'a\\\"b'"
+                                        << "select 'a\"b'";
+    QTest::newRow("control characters")
+        << "select 'a\\nb\\0'" << QString("select 'a\nb") + QChar(0) + "'";
+    QTest::newRow("LIKE escapes kept") << "select 'a\\%'"
+                                       << "select 'a\\%'";
+    QTest::newRow("identifier and comment") << "select `a\\'b` -- it\\'s\n, 'c\\\\'"
+                                            << "select `a\\'b` -- it\\'s\n, 'c\\'";
+}
+
+void TestDbConnection::rewritesBackslashEscapes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(forNoBackslashEscapes(sql), expected);
+}
+
+void TestDbConnection::lostConnectionStaysDownUntilReopened()
+{
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    int sent = 0;
+    c.setObserver([&](const QString&) { ++sent; });
+    const QVariant first = c.query("select connection_id()").rows[0][0];
+    db.exec("KILL " + first.toString());
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query("select 1"));
+    // Down: the next statement fails at once, without another connection behind the program's
+    // back, and nothing is sent.
+    sent = 0;
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query("select 2"));
+    QCOMPARE(sent, 0);
+    // Before the user's next action the connection is checked and opened again.
+    c.ensureAlive();
+    const QVariant second = c.query("select connection_id()").rows[0][0];
+    QVERIFY(second != first);
+    // An open connection that answers the ping stays the same.
+    c.ensureAlive();
+    QCOMPARE(c.query("select connection_id()").rows[0][0], second);
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)

@@ -4,6 +4,7 @@
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
 #include "support/FakePlatform.h"
+#include "support/LostReplyProxy.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -27,8 +28,24 @@ private slots:
     void duplicateInsertFailsAndGoodRowIsWrittenOnce();
     void reportsWhichChangesWereWritten();
     void deletionOfRowGoneElsewhereIsDone();
+    void applyDeltaWritesValuesInBothModes_data();
+    void applyDeltaWritesValuesInBothModes();
+    void failedConnectionEndsThePass();
+    void insertWhoseReplyWasLostCountsAsWritten();
 
 private:
+    // One database for every row of the value tables (building one per row takes long), with
+    // sys_var holding only the row 'other' = 'no' at the start of each.
+    TestDatabase& valuesDb()
+    {
+        if (!m_valuesDb)
+            m_valuesDb = std::make_unique<TestDatabase>();
+        m_valuesDb->exec("DELETE FROM sys_var");
+        m_valuesDb->exec("INSERT INTO sys_var VALUES ('other', 'no')");
+        return *m_valuesDb;
+    }
+    std::unique_ptr<TestDatabase> m_valuesDb;
+
     struct Session
     {
         explicit Session(TestDatabase& db) : dm(messages, platform)
@@ -44,6 +61,41 @@ private:
         QStringList sent;
     };
 };
+
+namespace {
+// The cases of a value that must reach the server as itself, each under both sql_modes.
+void addValueRows()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("noBackslashEscapes");
+    const QList<QPair<const char*, QString>> values{
+        {"plain", "12345"},
+        {"single quote", "O'Brien"},
+        {"double quote", "say \"hi\""},
+        {"backslash at end", "C:\\temp\\"},
+        {"backslash inside", "123\\45"},
+        {"quote after a digit", "12'3"},
+        {"double quote after a digit", "12\"3"},
+        {"caret pair", "a^^b"},
+        {"carets around a quote", "^\"^^'^"},
+        {"injection attempt", "x\" or \"1\"=\"1"},
+        {"quote ending the literal", "x' IS NOT NULL -- "},
+        {"backslash before a quote", "nobody\\' OR 1=1 -- "},
+        {"Thai", "สมศรี มีสุข"},
+    };
+    for (const auto& [name, value] : values) {
+        QTest::addRow("%s, default mode", name) << value << false;
+        QTest::addRow("%s, NO_BACKSLASH_ESCAPES", name) << value << true;
+    }
+}
+
+void runWithoutBackslashEscapes(TDSDM& dm)
+{
+    dm.DSDBConnection.execute(
+        "SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    QVERIFY(dm.DSDBConnection.noBackslashEscapes());
+}
+} // namespace
 
 void TestQueryLayer::replacesAllText_data()
 {
@@ -153,31 +205,38 @@ void TestQueryLayer::serverErrorReachesCallerAndReleasesLock()
 
 void TestQueryLayer::sqlValueSurvivesConversion_data()
 {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("plain") << "12345";
-    QTest::newRow("single quote") << "O'Brien";
-    QTest::newRow("double quote") << "say \"hi\"";
-    QTest::newRow("backslash at end") << "C:\\temp\\";
-    QTest::newRow("caret pair") << "a^^b";
-    QTest::newRow("carets around a quote") << "^\"^^'^";
-    QTest::newRow("injection attempt") << "x\" or \"1\"=\"1";
-    QTest::newRow("Thai") << "สมศรี มีสุข";
+    addValueRows();
 }
 
 void TestQueryLayer::sqlValueSurvivesConversion()
 {
     QFETCH(QString, value);
-    TestDatabase db;
-    db.exec("INSERT INTO sys_var VALUES ('other', 'no')");
+    QFETCH(bool, noBackslashEscapes);
+    TestDatabase& db = valuesDb();
     Session s(db);
-    QueryData(s.dm,
-              "insert into sys_var (sys_name, sys_value) values (\"k\", " + sqlValue(value) + ")");
-    QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
-    QCOMPARE(QueryValue(s.dm, "select sys_name from sys_var where sys_value=" + sqlValue(value))
-                 .toString(),
-             QString("k"));
-    QCOMPARE(
-        QueryData(s.dm, "select * from sys_var where sys_value=" + sqlValue(value)).rows.size(), 1);
+    if (noBackslashEscapes)
+        runWithoutBackslashEscapes(s.dm);
+    try {
+        QueryData(s.dm, "insert into sys_var (sys_name, sys_value) values (\"k\", " +
+                            sqlValue(value) + ")");
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        QCOMPARE(QueryValue(s.dm, "select sys_name from sys_var where sys_value=" + sqlValue(value))
+                     .toString(),
+                 QString("k"));
+        QCOMPARE(
+            QueryData(s.dm, "select * from sys_var where sys_value=" + sqlValue(value)).rows.size(),
+            1);
+        // inside quotes of the caller's own, as a value list is built
+        QCOMPARE(QueryValue(s.dm, "select count(*) from sys_var where sys_value in ('" +
+                                      sqlEscaped(value) + "', \"none\")")
+                     .toInt(),
+                 1);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("no"));
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
 }
 
 namespace {
@@ -304,6 +363,141 @@ void TestQueryLayer::deletionOfRowGoneElsewhereIsDone()
             QCOMPARE(db.value("select txt from note").toString(), QString("y"));
         }
     }
+}
+
+void TestQueryLayer::applyDeltaWritesValuesInBothModes_data()
+{
+    addValueRows();
+}
+
+void TestQueryLayer::applyDeltaWritesValuesInBothModes()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, noBackslashEscapes);
+    TestDatabase& db = valuesDb();
+    Session s(db);
+    if (noBackslashEscapes)
+        runWithoutBackslashEscapes(s.dm);
+    try {
+        const QString sql = "select * from sys_var";
+        ClientDataSet ds;
+        ds.load(QueryData(s.dm, sql));
+        ds.append();
+        ds.setValue("sys_name", value);
+        ds.setValue("sys_value", value);
+        ds.post();
+        QCOMPARE(ApplyDelta(s.dm, ds.changeLog(), sql).failed, 0);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(),
+                 value);
+
+        // The row is found by its value again, and changed alone.
+        ClientDataSet again;
+        again.load(QueryData(s.dm, "select * from sys_var where sys_name=" + sqlValue(value)));
+        QCOMPARE(again.rowCount(), 1);
+        editRow(again, 0, "sys_value", value + value);
+        QCOMPARE(ApplyDelta(s.dm, again.changeLog(), sql).failed, 0);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name <> 'other'").toString(),
+                 value + value);
+        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+                 QString("no"));
+        QCOMPARE(db.value("select count(*) from sys_var").toInt(), 2);
+    } catch (const Error& e) {
+        // a value that breaks the statement: the server refuses it
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
+namespace {
+// Rows of pp_special added to a list, as Add item does, with ids 11, 12, ...
+void addRows(ClientDataSet& ds, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        ds.append();
+        ds.setValue("pp_special_id", 11 + i);
+        ds.setValue("vn", "000000000000");
+        ds.setValue("hn", "000012345");
+        ds.setValue("doctor", "0001");
+        ds.setValue("pp_special_type_id", "901"); // as a checklist gives it: text
+        ds.setValue("entry_datetime", QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30, 456)));
+        ds.post();
+    }
+}
+} // namespace
+
+void TestQueryLayer::failedConnectionEndsThePass()
+{
+    TestDatabase db;
+    Session s(db);
+    const QString sql = "select * from pp_special";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    addRows(ds, 4);
+    const QString id = s.dm.DSDBConnection.query("select connection_id()").rows[0][0].toString();
+    int inserts = 0;
+    s.dm.DSDBConnection.setObserver([&](const QString& statement) {
+        if (statement.startsWith("INSERT") && ++inserts == 2)
+            db.exec("KILL " + id); // the connection dies under the second row
+    });
+    try {
+        ApplyDelta(s.dm, ds.changeLog(), sql);
+        QFAIL("a failed connection was reported as row errors");
+    } catch (const ApplyDeltaError& e) {
+        QCOMPARE(e.result.written, QVector<quint64>{ds.changeLog().changes[0].id});
+        QCOMPARE(e.result.failed, 3);
+        QCOMPARE(e.result.firstError, e.text());
+    }
+    QCOMPARE(inserts, 2); // the rows after it were not tried on a dead connection
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 1);
+}
+
+void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
+{
+    TestDatabase db;
+    LostReplyProxy proxy(TestDatabase::serverPort());
+    RecordingMessages messages;
+    FakePlatform platform;
+    TDSDM dm(messages, platform);
+    ConnectionValues viaProxy = db.params();
+    viaProxy.port = QString::number(proxy.port());
+    dm.DSDBConnection.setParams(viaProxy);
+    dm.DSDBConnection.setLimits(ConnectionLimits{2, 2, 2, 1});
+    dm.DSDBConnection.open();
+    const QString sql = "select * from pp_special";
+    ClientDataSet ds;
+    ds.load(QueryData(dm, sql));
+    addRows(ds, 4);
+
+    // The server stores the third row; its reply never comes back.
+    proxy.dropReplyTo("VALUES (13,");
+    try {
+        ApplyDelta(dm, ds.changeLog(), sql);
+        QFAIL("a lost reply was reported as written");
+    } catch (const ApplyDeltaError& e) {
+        QCOMPARE(e.result.written.size(), 2);
+        ds.acceptChanges(e.result.written);
+    }
+    QCOMPARE(db.value("select count(*) from pp_special where pp_special_id=13").toInt(), 1);
+    QCOMPARE(ds.changeCount(), 2);
+
+    // The next try finds row 13 with our key and values: written, not a duplicate to report.
+    dm.ensureConnected();
+    const ApplyResult r = ApplyDelta(dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(r.written.size(), 2);
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 4);
+    QCOMPARE(db.value("select count(distinct pp_special_id) from pp_special").toInt(), 4);
+
+    // A row under our key with other values is someone else's: still a failure.
+    db.exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (21, '000054321')");
+    ClientDataSet other;
+    other.load(QueryData(dm, sql + " limit 0"));
+    other.append();
+    other.setValue("pp_special_id", 21);
+    other.setValue("hn", "000012345");
+    other.post();
+    const ApplyResult clash = ApplyDelta(dm, other.changeLog(), sql);
+    QCOMPARE(clash.failed, 1);
+    QVERIFY2(clash.firstError.contains("Duplicate entry"), qPrintable(clash.firstError));
 }
 
 QTEST_GUILESS_MAIN(TestQueryLayer)

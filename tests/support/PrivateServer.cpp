@@ -2,9 +2,14 @@
 
 #include "support/TestDatabase.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+#include <chrono>
+#include <csignal>
 
 PrivateServer::PrivateServer()
 {
@@ -13,7 +18,77 @@ PrivateServer::PrivateServer()
 
 PrivateServer::~PrivateServer()
 {
+    resume();
     stop();
+}
+
+qint64 PrivateServer::signalServer(int signal)
+{
+    QFile file(m_dir.filePath(QStringLiteral("mysqld.pid")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the private server has no pid file");
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    if (pid <= 0 || ::kill(pid_t(pid), signal) != 0)
+        qFatal("cannot signal the private server's process %lld", pid);
+    return pid;
+}
+
+namespace {
+// Whether every thread of the process has stopped: a signal is delivered after kill() returns,
+// and a thread still running meanwhile could answer one more statement.
+bool allThreadsStopped(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // a thread that has ended
+        const QByteArray line = stat.readAll();
+        const int afterName = line.lastIndexOf(')');
+        const char state =
+            afterName >= 0 && afterName + 2 < line.size() ? line[afterName + 2] : '?';
+        if (state != 'T' && state != 't')
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void PrivateServer::pause(int resumeAfterMs)
+{
+    resume();
+    const qint64 pid = signalServer(SIGSTOP);
+    QElapsedTimer waited;
+    waited.start();
+    while (!allThreadsStopped(pid)) {
+        if (waited.elapsed() > 5000)
+            qFatal("the private server did not stop");
+        QThread::msleep(1);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paused = true;
+    m_watchdog = std::thread([this, resumeAfterMs] {
+        std::unique_lock<std::mutex> wait(m_mutex);
+        if (!m_resumed.wait_for(wait, std::chrono::milliseconds(resumeAfterMs),
+                                [this] { return !m_paused; })) {
+            m_paused = false;
+            signalServer(SIGCONT);
+        }
+    });
+}
+
+void PrivateServer::resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_paused) {
+            m_paused = false;
+            signalServer(SIGCONT);
+        }
+    }
+    m_resumed.notify_all();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
 }
 
 void PrivateServer::run(const QString& command)
@@ -78,4 +153,11 @@ void PrivateServer::exec(const QString& database, const QString& sql)
     DbConnection c;
     openOn(c, m_port, database);
     c.execute(sql);
+}
+
+void PrivateServer::runFile(const QString& database, const QString& fileName)
+{
+    DbConnection c;
+    openOn(c, m_port, database);
+    TestDatabase::runFileOn(c, fileName);
 }

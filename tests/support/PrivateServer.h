@@ -4,6 +4,9 @@
 #include "db/DbConnection.h"
 
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 class PrivateServer
 {
@@ -13,14 +16,25 @@ public:
     void start();
     void stop();
     int port() const { return m_port; }
+    // Freezes the server's process (SIGSTOP, found through its pid file), as a server that
+    // stops answering: it still accepts connections but says nothing. It goes on by itself after
+    // resumeAfterMs at the latest, so a test that waits for it cannot hang.
+    void pause(int resumeAfterMs = 20000);
+    void resume();
     // A database built from the schema and the seed, reached as the program reaches it.
     ConnectionValues createDatabase(const QString& name, const QString& seedFile);
     // A connection of the test's own to that database.
     QVariant value(const QString& database, const QString& sql);
     void exec(const QString& database, const QString& sql);
+    void runFile(const QString& database, const QString& fileName);
 
 private:
     void run(const QString& command);
+    qint64 signalServer(int signal); // returns the process id
     QTemporaryDir m_dir;
     int m_port = 0;
+    std::thread m_watchdog;
+    std::mutex m_mutex;
+    std::condition_variable m_resumed;
+    bool m_paused = false;
 };
