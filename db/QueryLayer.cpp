@@ -171,8 +171,8 @@ Error explainedError(const Error& error, const QString& sentSql)
             continue;
         const QString where = charset.isEmpty() ? QStringLiteral("ของฐานข้อมูล HIS")
                                                 : QStringLiteral("%1 ของฐานข้อมูล HIS").arg(charset);
-        return Error(QStringLiteral("ค่า \"%1\" มีอักขระที่ชุดอักขระ %2 เก็บไม่ได้\r%3")
-                         .arg(value, where, error.text()),
+        return Error(QStringLiteral("%1\rค่า \"%2\" มีอักขระที่ชุดอักขระ %3 เก็บไม่ได้")
+                         .arg(error.text(), value, where),
                      code);
     }
     return error;

@@ -36,7 +36,7 @@ QVariant QueryValue(TDSDM& dm, const QString& sql);
 
 // The error as it reaches the user: for a value that the character set of the table cannot hold
 // ("Illegal mix of collations", "Incorrect string value"), a line naming that value of the
-// statement comes before the server's text. Any other error is returned as it is.
+// statement follows the server's text. Any other error is returned as it is.
 Error explainedError(const Error& error, const QString& sentSql);
 // Whether a server error number says that text does not fit a character set.
 bool isUnstorableTextError(unsigned int code);

@@ -1,5 +1,6 @@
 #include "his/ServiceList.h"
 
+#include "db/DbConnection.h"
 #include "db/QueryLayer.h"
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
@@ -17,6 +18,17 @@ namespace {
 // Server error numbers.
 constexpr unsigned int DuplicateEntry = 1062;
 
+// What a failure to take the service number means, said after the server's own words.
+QString serviceNumberFailed(const Error& e)
+{
+    QString text =
+        e.text() + QStringLiteral("\rขอเลขลำดับบริการใหม่ (serial \"pp_special_id\") ไม่สำเร็จ");
+    if (e.text().contains(QLatin1String("denied"), Qt::CaseInsensitive))
+        text += QStringLiteral(": ผู้ใช้ฐานข้อมูลต้องมีสิทธิ์แก้ไขและ LOCK TABLES ตาราง serial "
+                               "กรุณาแจ้งผู้ดูแลระบบ (IT)");
+    return text;
+}
+
 // The new row's pp_special_id from the serial of the same name. A failure says that it was the
 // service number that could not be had, whatever the server's own words.
 void setNewId(TDSDM& dm, ClientDataSet& ds)
@@ -24,12 +36,10 @@ void setNewId(TDSDM& dm, ClientDataSet& ds)
     const QString name = QStringLiteral("pp_special_id");
     try {
         ds.setValue(name, NextSerialNumber(dm, name));
+    } catch (const ConnectionError& e) {
+        throw ConnectionError(serviceNumberFailed(e), e.code());
     } catch (const Error& e) {
-        QString text = QStringLiteral("ขอเลขลำดับบริการใหม่ (serial \"pp_special_id\") ไม่สำเร็จ");
-        if (e.text().contains(QLatin1String("denied"), Qt::CaseInsensitive))
-            text += QStringLiteral(": ผู้ใช้ฐานข้อมูลต้องมีสิทธิ์แก้ไขและ LOCK TABLES ตาราง serial "
-                                   "กรุณาแจ้งผู้ดูแลระบบ (IT)");
-        throw Error(text + QLatin1Char('\r') + e.text());
+        throw Error(serviceNumberFailed(e), e.code());
     }
 }
 

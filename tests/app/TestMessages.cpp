@@ -86,9 +86,10 @@ void TestMessages::deniedLockSaysTheServiceNumberFailed()
     addService(f);
     QCOMPARE(f.messages.texts.size(), 1);
     const QString said = f.messages.texts[0];
-    QVERIFY2(said.startsWith("ขอเลขลำดับบริการใหม่ (serial \"pp_special_id\") ไม่สำเร็จ: "
-                             "ผู้ใช้ฐานข้อมูลต้องมีสิทธิ์แก้ไขและ LOCK TABLES ตาราง serial "
-                             "กรุณาแจ้งผู้ดูแลระบบ (IT)\rAccess denied for user"),
+    QVERIFY2(said.startsWith("Access denied for user"), qPrintable(said));
+    QVERIFY2(said.endsWith("\rขอเลขลำดับบริการใหม่ (serial \"pp_special_id\") ไม่สำเร็จ: "
+                           "ผู้ใช้ฐานข้อมูลต้องมีสิทธิ์แก้ไขและ LOCK TABLES ตาราง serial "
+                           "กรุณาแจ้งผู้ดูแลระบบ (IT)"),
              qPrintable(said));
     QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 0);
 }
@@ -101,8 +102,9 @@ void TestMessages::valueTheCharacterSetCannotHoldIsNamed()
     QVERIFY(f.startAndWait());
     QCOMPARE(f.messages.texts.size(), 1);
     const QString said = f.messages.texts[0];
-    QVERIFY2(said.startsWith("ค่า \"ສົມສີ\" มีอักขระที่ชุดอักขระ tis620 ของฐานข้อมูล HIS เก็บไม่ได้\r"
-                             "Illegal mix of collations (tis620_thai_ci,IMPLICIT)"),
+    QVERIFY2(said.startsWith("Illegal mix of collations (tis620_thai_ci,IMPLICIT)"),
+             qPrintable(said));
+    QVERIFY2(said.endsWith("\rค่า \"ສົມສີ\" มีอักขระที่ชุดอักขระ tis620 ของฐานข้อมูล HIS เก็บไม่ได้"),
              qPrintable(said));
 }
 
