@@ -1,21 +1,40 @@
 #pragma once
 // A combo box over a list dataset: it shows one column of the chosen row, its value is another.
+// Typing in it offers the rows whose shown text or key holds every typed word, as a search box
+// does; what stays chosen is always a row of the list, or nothing.
 #include <QComboBox>
 #include <QVariant>
 
 class ClientDataSet;
+class QSortFilterProxyModel;
 
 class LookupBox : public QComboBox
 {
     Q_OBJECT
 public:
-    explicit LookupBox(QWidget* parent = nullptr);
+    // typeToFilter false: a plain drop-down list that takes no typing.
+    explicit LookupBox(QWidget* parent = nullptr, bool typeToFilter = true);
     // Fills the box from the dataset's rows; nothing is chosen afterwards.
     void setList(const ClientDataSet& list, const QString& keyField, const QString& showField);
     // The key of the chosen row; invalid when nothing is chosen.
     QVariant keyValue() const;
     // Chooses the row whose key equals the value as text; nothing when there is none.
     void setKeyValue(const QVariant& key);
+
+    // The rows offered for the text typed so far: every row when nothing is typed.
+    QSortFilterProxyModel* offered() const { return m_offered; }
+    // Ends typing: an emptied box chooses nothing, a text that names one row (all of its shown
+    // text, or the only row offered) chooses that row, any other text gives way to the row
+    // chosen before. Runs by itself on Enter and when the box loses the focus.
+    void settle();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void offerRowsFor(const QString& text);
+
+    QSortFilterProxyModel* m_offered = nullptr;
 };
 
 // Edits a grid column by choosing from a list dataset.

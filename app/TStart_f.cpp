@@ -2,6 +2,8 @@
 
 #include "app/DateBox.h"
 #include "app/LookupBox.h"
+#include "base/BusyScope.h"
+#include "base/DailyLog.h"
 #include "base/Guard.h"
 #include "base/Messages.h"
 #include "base/Platform.h"
@@ -49,18 +51,18 @@ static void initResources()
 
 namespace {
 
-const char* const BannerPage = "https://www.example.org/";
+// The program's own page, installed beside the executable; the banner opens it.
+const char* const BannerPage = "Korvalen-help.html";
 const char* const UpdaterFileName = "Quorbel_for_HOSxP_update.exe";
 
-// The busy mouse pointer for as long as it lives.
-class BusyPointer
+// What busy looks like in this program: the wait pointer over every window.
+void showWaitPointer(bool busy)
 {
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
 
 // Blanks and control characters only (or nothing at all).
 bool isBlank(const QString& text)
@@ -98,12 +100,14 @@ QLabel* makeLabel(QWidget* parent, const QString& caption)
     return l;
 }
 
-// Keeps a table's columns at fixed proportions of its width, and moves Enter like Tab.
+// Keeps a table's columns at fixed proportions of its width; moves Enter like Tab, row by row in
+// the one column that takes the focus; Tab on the last row leaves the grid; Delete deletes.
 class GridKeys : public QObject
 {
 public:
-    GridKeys(QTableView* view, std::function<void()> relayout)
-        : QObject(view), m_view(view), m_relayout(std::move(relayout))
+    GridKeys(QTableView* view, std::function<void()> relayout, std::function<void()> deleteRow)
+        : QObject(view), m_view(view), m_relayout(std::move(relayout)),
+          m_deleteRow(std::move(deleteRow))
     {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
@@ -112,25 +116,33 @@ public:
     {
         if (watched == m_view->viewport() && event->type() == QEvent::Resize)
             m_relayout();
-        if (watched == m_view && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                key->key() == Qt::Key_Tab) {
-                const QModelIndex at = m_view->currentIndex();
-                const int rows = m_view->model()->rowCount();
-                if (rows > 0) {
-                    const int next = at.isValid() ? (at.row() + 1) % rows : 0;
-                    m_view->setCurrentIndex(m_view->model()->index(next, 2));
-                }
-                return true;
-            }
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto chords = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & chords)) {
+            m_deleteRow();
+            return true;
         }
-        return false;
+        const bool tab = key->key() == Qt::Key_Tab;
+        if (!tab && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        const QModelIndex at = m_view->currentIndex();
+        const int rows = m_view->model()->rowCount();
+        // Left to the view, Tab moves the focus on to the next control.
+        if (tab && (rows == 0 || at.row() == rows - 1))
+            return false;
+        if (rows > 0) {
+            const int next = at.isValid() ? (at.row() + 1) % rows : 0;
+            m_view->setCurrentIndex(m_view->model()->index(next, 2));
+        }
+        return true;
     }
 
 private:
     QTableView* m_view;
     std::function<void()> m_relayout;
+    std::function<void()> m_deleteRow;
 };
 
 } // namespace
@@ -211,6 +223,7 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_messages(messages), m_platform(platform)
 {
     initResources();
+    BusyScope::setIndicator(&showWaitPointer);
     setObjectName(QStringLiteral("Start_f"));
     QFont f = font();
     f.setPixelSize(13);
@@ -255,7 +268,10 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     FormCreate();
 }
 
-TStart_f::~TStart_f() = default;
+TStart_f::~TStart_f()
+{
+    BusyScope::setIndicator(nullptr);
+}
 
 void TStart_f::FormCreate()
 {
@@ -294,7 +310,7 @@ void TStart_f::buildHeader(QWidget* parent)
     Image2->setIconSize(QSize(109, 30));
     Image2->setAutoRaise(true);
     Image2->setCursor(Qt::PointingHandCursor);
-    const QString hint = QStringLiteral("เว็บไซต์ของโปรแกรม");
+    const QString hint = QStringLiteral("คู่มือการใช้งานโปรแกรม");
     Image2->setToolTip(hint);
     Image2->setAccessibleName(hint);
 
@@ -467,7 +483,8 @@ QWidget* TStart_f::buildGrid()
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setTabKeyNavigation(false);
-    new GridKeys(m_grid, [this] { layOutGridColumns(); });
+    new GridKeys(
+        m_grid, [this] { layOutGridColumns(); }, [this] { handle([this] { deleteGridRow(); }); });
     layout->addWidget(m_grid, 1);
 
     // Footer: the row count under the service column.
@@ -648,6 +665,8 @@ void TStart_f::recheckTimer()
     setPanel(3, QStringLiteral("check PLV"));
     recheck.stop();
     const std::optional<ConnectionValues> values = readConnectionSettings(m_dm->SettingsFilePath);
+    logNote(QStringLiteral("settings"), QDir::toNativeSeparators(m_dm->SettingsFilePath) +
+                                            (values ? QString() : QStringLiteral(" is missing")));
     if (!values) {
         openConnectionDialog();
         m_messages.info(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
@@ -724,7 +743,11 @@ void TStart_f::Timer1Timer()
             QStringLiteral(
                 "select concat(hospitalcode,\" : \",hospitalname)as cc  from opdconfig limit 1"))
             .toString());
-    if (checkPublishedBuild(*m_dm)) {
+    const bool newer = checkPublishedBuild(*m_dm);
+    logNote(QStringLiteral("update"), QStringLiteral("published build %1, this build %2")
+                                          .arg(m_dm->session.PublishedBuild)
+                                          .arg(SessionValues::BuildNumber));
+    if (newer) {
         update_now();
         if (m_updaterStarted)
             return; // the window is closing: no patient to load
@@ -797,7 +820,14 @@ void TStart_f::CloseTimerTimer()
 
 void TStart_f::Image2Click()
 {
-    m_platform.runProgram(QStringLiteral("open"), QLatin1String(BannerPage), QString(), QString());
+    // Without the page (a copy of the bare executable) the banner opens nothing rather than an
+    // error in the browser.
+    const QString page =
+        QFileInfo(m_platform.executablePath()).absoluteDir().filePath(QLatin1String(BannerPage));
+    if (!QFileInfo::exists(page))
+        return;
+    m_platform.runProgram(QStringLiteral("open"), QDir::toNativeSeparators(page), QString(),
+                          QString());
 }
 
 void TStart_f::dxNavBar1Item8Click()
@@ -813,6 +843,9 @@ ServiceEntry TStart_f::serviceEntry() const
 
 bool TStart_f::requiredBoxesFilled(bool needService)
 {
+    // A text still being typed counts as what it comes to.
+    for (LookupBox* box : {cxLookupComboBox1, cxLookupComboBox2, cxLookupComboBox3})
+        box->settle();
     if (cxLookupComboBox1->currentText().isEmpty()) {
         m_messages.info(QStringLiteral("invalid เจ้าหน้าที่ !"));
         return false;
@@ -879,7 +912,10 @@ void TStart_f::cxButton12Click()
 
 void TStart_f::cxButton16Click()
 {
-    const SaveResult saved = m_serviceList.saveAll(*m_dm);
+    const SaveResult saved = [this] {
+        const BusyScope busy;
+        return m_serviceList.saveAll(*m_dm);
+    }();
     if (saved.failed > 0) {
         m_messages.error(saved.report());
         return;
@@ -908,12 +944,20 @@ void TStart_f::update_now()
     if (isBlank(address))
         throw Error(QStringLiteral("Invalid Upgrade URL"));
     const QString target = GetTempFolder(m_platform) + QLatin1String(UpdaterFileName);
-    {
-        BusyPointer busy;
+    logNote(QStringLiteral("update"),
+            QStringLiteral("downloading %1 to %2").arg(address, QDir::toNativeSeparators(target)));
+    try {
+        const BusyScope busy;
         Downloader IdHTTP1;
         connect(&IdHTTP1, &Downloader::workBegin, this, &TStart_f::IdHTTP1WorkBegin);
         connect(&IdHTTP1, &Downloader::work, this, &TStart_f::IdHTTP1Work);
-        writeWholeFile(target, IdHTTP1.get(address));
+        const QByteArray updater = IdHTTP1.get(address);
+        writeWholeFile(target, updater);
+        logNote(QStringLiteral("update"), QStringLiteral("%1 bytes saved").arg(updater.size()));
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
+                                   "หรือแจ้งผู้ดูแลระบบ\n") +
+                    e.text());
     }
     if (!QFileInfo::exists(target))
         return;
@@ -923,6 +967,7 @@ void TStart_f::update_now()
         m_messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
         return;
     }
+    logNote(QStringLiteral("update"), QStringLiteral("updater started; the program closes"));
     m_updaterStarted = true;
     cxButton3Click();
 }

@@ -14,8 +14,9 @@ template <typename Handler> void guarded(Messages& messages, Handler&& handler)
     } catch (const Error& e) {
         messages.error(e.text());
     } catch (const std::exception& e) {
-        messages.error(QString::fromUtf8(e.what()));
+        messages.error(QStringLiteral("เกิดข้อผิดพลาดในโปรแกรม กรุณาแจ้งผู้ดูแลระบบ\n") +
+                       QString::fromUtf8(e.what()));
     } catch (...) {
-        messages.error(QStringLiteral("Unknown error"));
+        messages.error(QStringLiteral("เกิดข้อผิดพลาดในโปรแกรม กรุณาแจ้งผู้ดูแลระบบ\nUnknown error"));
     }
 }

@@ -1,5 +1,6 @@
 #include "checklists/ChecklistForm.h"
 
+#include "base/BusyScope.h"
 #include "base/Guard.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/VerticalTabWidget.h"
@@ -154,6 +155,7 @@ void ChecklistForm::showEvent(QShowEvent* event)
 void ChecklistForm::FormShow()
 {
     cxPageControl1->setCurrentIndex(0);
+    const BusyScope busy;
     m_checklist.load(m_dm);
 }
 
@@ -163,8 +165,11 @@ void ChecklistForm::cxButton2Click()
         return;
     m_saving = true;
     const auto saved = qScopeGuard([this] { m_saving = false; });
-    m_dm.ensureConnected();
-    m_checklist.save(m_dm, m_services, Visit{fhn, fvn}, m_entry, m_messages);
+    {
+        const BusyScope busy;
+        m_dm.ensureConnected();
+        m_checklist.save(m_dm, m_services, Visit{fhn, fvn}, m_entry, m_messages);
+    }
     accept();
 }
 

@@ -21,8 +21,15 @@ namespace {
 constexpr int CheckWidth = 44;
 constexpr int NameWidth = 385;
 
-// Draws the tick box in the middle of its cell and turns a click anywhere in the cell, or the
-// space bar, into one tick or untick.
+// Ticks a dimmed or empty box, empties a ticked one.
+bool toggle(QAbstractItemModel* model, const QModelIndex& index)
+{
+    const bool ticked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+// Draws the tick box in the middle of its cell and turns a click anywhere in the cell into one
+// tick or untick (the space bar is the list's, for whichever column is current).
 class TickDelegate : public QStyledItemDelegate
 {
 public:
@@ -76,25 +83,12 @@ public:
             if (mouse->button() != Qt::LeftButton ||
                 !option.rect.contains(mouse->position().toPoint()))
                 return false;
-            return toggle(model, index);
-        }
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key != Qt::Key_Space && key != Qt::Key_Select)
-                return false;
-            return toggle(model, index);
+            toggle(model, index);
+            return true;
         }
         default:
             return false;
         }
-    }
-
-private:
-    static bool toggle(QAbstractItemModel* model, const QModelIndex& index)
-    {
-        const bool ticked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        return true;
     }
 };
 
@@ -122,6 +116,7 @@ ChecklistList::ChecklistList(ClientDataSet& table, int number, int rowHeight, QW
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
     column->addWidget(m_view, 1);
 
@@ -149,6 +144,15 @@ bool ChecklistList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
         layOutColumns();
+    // The space bar ticks the current row's box from either column: the row is one line.
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex at = m_view->currentIndex();
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) && at.isValid()) {
+            toggle(m_model, m_model->index(at.row(), 0));
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

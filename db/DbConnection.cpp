@@ -1,5 +1,6 @@
 #include "db/DbConnection.h"
 
+#include "base/DailyLog.h"
 #include "base/Error.h"
 #include "db/SqlValue.h"
 
@@ -156,6 +157,7 @@ void DbConnection::open()
         const QString message = QString::fromUtf8(mysql_error(mysql));
         const unsigned int code = mysql_errno(mysql);
         mysql_close(mysql);
+        logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
         throw ConnectionError(message, code);
     }
     for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
@@ -199,6 +201,7 @@ void DbConnection::ensureAlive()
         if (mysql_ping(m_mysql) == 0)
             return;
         const QString reason = QString::fromUtf8(mysql_error(m_mysql));
+        logNote(QStringLiteral("connection lost"), target() + QStringLiteral(": ") + reason);
         drop(reason);
         // A ping that waited the whole read time-out met a server that accepts but does not
         // answer: opening again would only wait the connect time-out on top. The next action
@@ -222,10 +225,19 @@ bool DbConnection::noBackslashEscapes() const
     return status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
 }
 
-void DbConnection::fail()
+QString DbConnection::target() const
+{
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(m_params.user, m_params.host, m_params.port, m_params.db);
+}
+
+void DbConnection::fail(const QString& sql)
 {
     const unsigned int code = mysql_errno(m_mysql);
     const QString message = QString::fromUtf8(mysql_error(m_mysql));
+    // Every failed statement, with the server's own words, passes here.
+    logNote(QStringLiteral("statement failed"),
+            QStringLiteral("%1 (%2) on %3\n%4").arg(message).arg(code).arg(target(), sql));
     if (connectionFailed(code)) {
         // Whether the server ran the statement is unknown: it is not sent again, and nothing
         // else is sent on this connection until it is opened again.
@@ -237,9 +249,16 @@ void DbConnection::fail()
 
 void DbConnection::send(const QString& sql)
 {
-    if (!m_mysql)
-        throw ConnectionError(
-            m_lost.isEmpty() ? QStringLiteral("Not connected to the database server") : m_lost);
+    if (!m_mysql) {
+        const QString reason =
+            m_lost.isEmpty() ? QStringLiteral("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู "
+                                              "\"กำหนดค่าเชื่อมต่อ\" แล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ\n"
+                                              "Not connected to the database server")
+                             : m_lost;
+        logNote(QStringLiteral("statement failed"),
+                QStringLiteral("not connected to %1: %2\n%3").arg(target(), reason, sql));
+        throw ConnectionError(reason);
+    }
     // The session's sql_mode may have changed since the text was built (a reopened session
     // takes the server's current one), so the escapes are fitted to it here.
     const QString text = noBackslashEscapes() ? forNoBackslashEscapes(sql) : sql;
@@ -247,7 +266,7 @@ void DbConnection::send(const QString& sql)
         m_observer(text);
     const QByteArray bytes = text.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
-        fail();
+        fail(text);
 }
 
 quint64 DbConnection::execute(const QString& sql)
@@ -256,7 +275,7 @@ quint64 DbConnection::execute(const QString& sql)
     if (MYSQL_RES* result = mysql_store_result(m_mysql))
         mysql_free_result(result);
     else if (mysql_field_count(m_mysql) != 0)
-        fail();
+        fail(sql);
     return mysql_affected_rows(m_mysql);
 }
 
@@ -272,7 +291,7 @@ DataPacket DbConnection::query(const QString& sql)
     MYSQL_RES* result = mysql_store_result(m_mysql);
     if (!result) {
         if (mysql_field_count(m_mysql) != 0)
-            fail();
+            fail(sql);
         return packet;
     }
     struct Free

@@ -60,6 +60,8 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
+    // "user@server:port/database", for the log; never the password.
+    QString target() const;
 
     // Before a user's action: a ping (not a statement) tells whether the open connection still
     // answers; a connection found dead, or lost earlier, is opened once more. Does nothing on a
@@ -92,7 +94,8 @@ public:
 
 private:
     void send(const QString& sql);
-    [[noreturn]] void fail();
+    // Throws the client library's error for the statement, after noting it in the daily log.
+    [[noreturn]] void fail(const QString& sql);
     void drop(const QString& reason);
 
     st_mysql* m_mysql = nullptr;

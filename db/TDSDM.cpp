@@ -1,5 +1,7 @@
 #include "db/TDSDM.h"
 
+#include "base/BusyScope.h"
+#include "base/DailyLog.h"
 #include "base/Error.h"
 #include "base/Messages.h"
 
@@ -37,9 +39,11 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
 {
     ConnectionValues main = values;
     main.port = QString::number(toInteger(values.port));
+    const BusyScope busy;
 
     DSDBConnection.setParams(main);
     UniConnection_hos.setParams(main);
+    logNote(QStringLiteral("connect"), DSDBConnection.target());
     try {
         UniConnection_hos.open();
     } catch (const Error&) {
@@ -59,4 +63,6 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
     } catch (const Error& e) {
         messages.error(QStringLiteral("Connect Error  UniConnection_hos : \r") + e.text());
     }
+    if (DSDBConnection.isOpen())
+        logNote(QStringLiteral("connected"), DSDBConnection.target());
 }

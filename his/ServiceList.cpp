@@ -1,5 +1,6 @@
 #include "his/ServiceList.h"
 
+#include "base/Error.h"
 #include "db/DbConnection.h"
 #include "db/QueryLayer.h"
 #include "db/SqlValue.h"
@@ -54,6 +55,11 @@ void ServiceList::addService(TDSDM& dm, const Visit& visit, const QVariant& type
                              const ServiceEntry& entry)
 {
     ClientDataSet& ds = pp_special_cds;
+    // Not loaded when start-up found no HIS user here or stopped before the patient.
+    if (!ds.isActive())
+        throw Error(QStringLiteral("ยังไม่ได้โหลดรายการบริการของผู้ป่วย (เช่น ไม่พบผู้ใช้ HOSxP "
+                                   "ที่เข้าระบบในเครื่องนี้) กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
+                                   "หรือแจ้งผู้ดูแลระบบ\nDataset is not open"));
     ds.insert();
     try {
         setNewId(dm, ds);

@@ -44,8 +44,10 @@ QString readCurrentHn(TDSDM& dm)
         dm, QStringLiteral(
                 "select sys_value from sys_var where sys_name like(\"hn_online_for_pelvo\")"));
     if (isSqlNull(hn))
-        throw Error(
-            QStringLiteral("The current patient's HN in sys_var \"hn_online_for_pelvo\" is NULL"));
+        throw Error(QStringLiteral("ไม่พบ HN ของผู้ป่วยที่เลือกไว้ในโปรแกรม HOSxP "
+                                   "กรุณาเลือกผู้ป่วยใน HOSxP แล้วเปิดโปรแกรมนี้ใหม่\n"
+                                   "The current patient's HN in sys_var \"hn_online_for_pelvo\" "
+                                   "is NULL"));
     return hn.toString();
 }
 

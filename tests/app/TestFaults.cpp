@@ -48,7 +48,9 @@ void TestFaults::serverDownBeforeStartUp()
                  "Connect Error DSDBConnection : his !!!\rCan't connect to server on '127.0.0.1'"),
              qPrintable(f.messages.texts[0]));
     QVERIFY(f.messages.texts[1].startsWith("Connect Error  UniConnection_hos : \r"));
-    QCOMPARE(f.messages.texts[2], QString("Not connected to the database server"));
+    QCOMPARE(f.messages.texts[2],
+             QString("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู \"กำหนดค่าเชื่อมต่อ\" "
+                     "แล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ\nNot connected to the database server"));
 }
 
 void TestFaults::serverDownBeforeAddItem()

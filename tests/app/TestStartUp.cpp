@@ -1,15 +1,19 @@
 // The main window's start-up chain against the real test server: settings, connection, the
 // logged-in user, the current patient, the HIS settings snapshot.
+#include "base/DailyLog.h"
 #include "support/ModalHelper.h"
 #include "support/StartFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 class TestStartUp : public QObject
@@ -29,6 +33,10 @@ private slots:
     void hostLookupWithoutAddress();
     void connectionEntryOpensDialogAndReloadsNothing();
     void quotesInNamesThroughStartUp();
+    void startUpIsLogged();
+    void logFolderThatCannotBeWrittenStopsNothing();
+    void bannerOpensOurPage_data();
+    void bannerOpensOurPage();
 };
 
 namespace {
@@ -179,7 +187,11 @@ void TestStartUp::nullHnStopsVisitContext()
     f.db.exec("UPDATE sys_var SET sys_value=NULL WHERE sys_name='hn_online_for_pelvo'");
     QVERIFY(f.startAndWait());
     QCOMPARE(f.messages.texts.size(), 1);
-    QVERIFY2(f.messages.texts[0].contains("NULL"), qPrintable(f.messages.texts[0]));
+    // What to do in Thai first, then the detail for IT.
+    QCOMPARE(f.messages.texts[0],
+             QString("ไม่พบ HN ของผู้ป่วยที่เลือกไว้ในโปรแกรม HOSxP กรุณาเลือกผู้ป่วยใน HOSxP "
+                     "แล้วเปิดโปรแกรมนี้ใหม่\nThe current patient's HN in sys_var "
+                     "\"hn_online_for_pelvo\" is NULL"));
     QCOMPARE(f.window().panelText(7), QString());
     QVERIFY(!f.window().serviceList().pp_special_cds.isActive());
     // the snapshot still preset the staff box
@@ -305,6 +317,69 @@ void TestStartUp::quotesInNamesThroughStartUp()
     QCOMPARE(f.window().panelText(7), QString("12'3\" : นายอัญประกาศ ทดสอบ"));
     QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 1);
     QCOMPARE(f.db.value("select computer from comdep").toString(), QString("O'HOST\"1\\^^"));
+}
+
+void TestStartUp::startUpIsLogged()
+{
+    QTemporaryDir dir;
+    DailyLog log(dir.path());
+    log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(7, 30)); });
+    DailyLog::install(&log);
+    StartFixture f;
+    QVERIFY(f.startAndWait());
+    DailyLog::install(nullptr);
+    QCOMPARE(f.messages.texts, QStringList());
+
+    QFile file(log.fileOf(QDate(2026, 3, 4)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString target = QString("his@127.0.0.1:%1/%2").arg(f.db.params().port).arg(f.db.name());
+    for (const QString& entry :
+         {"settings: " + QDir::toNativeSeparators(f.folder.filePath("KORVALEN-WIN32.INI")) + "\n",
+          "connect: " + target + "\n", "connected: " + target + "\n",
+          QString("update: published build 3680716, this build 3680716\n")})
+        QVERIFY2(text.contains(entry), qPrintable(entry + " not in:\n" + text));
+    QVERIFY(!text.contains(f.db.params().password));
+}
+
+void TestStartUp::logFolderThatCannotBeWrittenStopsNothing()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("log"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DailyLog log(dir.filePath("log/korvalen")); // a folder inside a file: never made
+    DailyLog::install(&log);
+    StartFixture f;
+    QVERIFY(f.startAndWait());
+    QTest::mouseClick(f.find<QPushButton>("cxButton3"), Qt::LeftButton);
+    DailyLog::install(nullptr);
+    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(f.window().panelText(7), QString("000012345 : นางบุญมี ศรีสุข"));
+    QVERIFY(f.window().isHidden());
+}
+
+void TestStartUp::bannerOpensOurPage_data()
+{
+    QTest::addColumn<bool>("pageInstalled");
+    QTest::newRow("page beside the program") << true;
+    QTest::newRow("bare executable") << false;
+}
+
+void TestStartUp::bannerOpensOurPage()
+{
+    QFETCH(bool, pageInstalled);
+    StartFixture f;
+    const QString page = f.folder.filePath("Korvalen-help.html");
+    if (pageInstalled) {
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(f.startAndWait());
+    QTest::mouseClick(f.find<QToolButton>("Image2"), Qt::LeftButton);
+    QCOMPARE(f.platform.started,
+             pageInstalled ? QStringList{"open " + QDir::toNativeSeparators(page)} : QStringList());
+    QCOMPARE(f.messages.texts, QStringList());
 }
 
 QTEST_MAIN(TestStartUp)

@@ -1,9 +1,11 @@
 // The self-update at start-up, with a newer build published: the offer, the address from patch,
 // the download from a web server of the test's own on 127.0.0.1 into the temporary folder, the
 // progress bar, the updater's start and the window closing; and every way it stops early.
+#include "base/DailyLog.h"
 #include "support/LocalHttpServer.h"
 #include "support/StartFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkProxy>
@@ -72,6 +74,7 @@ private slots:
     void failedUpdateStopsTheTick();
     void secondDownloadReplacesFirstFile();
     void updaterThatCannotStartIsReported();
+    void updateStepsAreLogged();
 
 private:
     std::unique_ptr<LocalHttpServer> server;
@@ -200,8 +203,11 @@ void TestUpdate::failedUpdateStopsTheTick_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("requests");
     const QString invalid = QStringLiteral("Invalid Upgrade URL");
+    // A failed download says in Thai what to do, then what went wrong.
+    const QString failed =
+        QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ หรือแจ้งผู้ดูแลระบบ\n");
     const QString refused =
-        QStringLiteral("Address refused, only http and https addresses are downloaded: ");
+        failed + "Address refused, only http and https addresses are downloaded: ";
 
     QTest::newRow("no patch row") << QVariant() << true << invalid << QStringList();
     QTest::newRow("NULL address") << sqlNull() << true << invalid << QStringList();
@@ -210,12 +216,13 @@ void TestUpdate::failedUpdateStopsTheTick_data()
     QTest::newRow("blanks and control characters")
         << QVariant(" \t\r\n\x01 ") << true << invalid << QStringList();
     QTest::newRow("404") << QVariant("{server}/missing") << true
-                         << "Download failed, the server answered HTTP 404 Not Found: "
-                            "{server}/missing"
+                         << failed + "Download failed, the server answered HTTP 404 Not Found: "
+                                     "{server}/missing"
                          << QStringList{"/missing"};
     QTest::newRow("connection dropped half-way")
         << QVariant("{server}/dropped") << true
-        << "Download failed, the connection closed before the whole file arrived: {server}/dropped"
+        << failed + "Download failed, the connection closed before the whole file arrived: "
+                    "{server}/dropped"
         << QStringList{"/dropped"};
     QTest::newRow("ftp address") << QVariant("ftp://127.0.0.1/file") << true
                                  << refused + "ftp://127.0.0.1/file" << QStringList();
@@ -223,11 +230,11 @@ void TestUpdate::failedUpdateStopsTheTick_data()
         << QVariant("file:///bin/sh") << true << refused + "file:///bin/sh" << QStringList();
     QTest::newRow("redirect to a local file")
         << QVariant("{server}/to-file") << true
-        << "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
+        << failed + "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
         << QStringList{"/to-file"};
     QTest::newRow("file cannot be written")
         << QVariant("{server}/file") << false
-        << "Cannot write the update file {target}: No such file or directory"
+        << failed + "Cannot write the update file {target}: No such file or directory"
         << QStringList{"/file"};
 }
 
@@ -270,6 +277,30 @@ void TestUpdate::secondDownloadReplacesFirstFile()
              QByteArray("the second build's updater"));
     QCOMPARE(QDir(temp->path()).entryList(QDir::Files),
              QStringList{"Quorbel_for_HOSxP_update.exe"});
+}
+
+void TestUpdate::updateStepsAreLogged()
+{
+    QTemporaryDir folder;
+    DailyLog log(folder.path());
+    log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(8, 0)); });
+    DailyLog::install(&log);
+    UpdateStart u(temp->path());
+    u.setAddress(server->url("/file"));
+    u.f.messages.answers << true;
+    QVERIFY(u.f.startAndWait());
+    DailyLog::install(nullptr);
+
+    QStringList steps;
+    for (const QString& line :
+         QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4)))).split('\n'))
+        if (line.contains("] update: "))
+            steps << line.mid(line.indexOf("] update: ") + 10);
+    QCOMPARE(steps, (QStringList{"published build 3680717, this build 3680716",
+                                 "downloading " + server->url("/file") + " to " +
+                                     QDir::toNativeSeparators(u.target()),
+                                 QString("%1 bytes saved").arg(body.size()),
+                                 "updater started; the program closes"}));
 }
 
 QTEST_MAIN(TestUpdate)

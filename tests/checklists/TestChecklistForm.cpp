@@ -2,6 +2,7 @@
 // same-day test, the rows it adds to the service list, the elderly form's tick-all boxes, and
 // a save that fails half-way.
 #include "FormSession.h"
+#include "base/BusyScope.h"
 #include "checklists/ChecklistList.h"
 #include "checklists/ChecklistTickModel.h"
 #include "checklists/TSpecial_pp_edit_2_f.h"
@@ -66,6 +67,11 @@ private slots:
     void tickAllThenOneEmptiedByHand();
     void retryAfterFailedSaveAddsNothingTwice();
     void pressesWhileSavingAreIgnored();
+    void spaceTicksFromEitherColumn_data();
+    void spaceTicksFromEitherColumn();
+    void busyWhileLoadingAndSaving();
+    void busyEndsWhenLoadingFails();
+    void saveWithoutLoadedListSaysWhy();
 };
 
 void TestChecklistForm::tickStates_data()
@@ -434,6 +440,108 @@ void TestChecklistForm::pressesWhileSavingAreIgnored()
     QCOMPARE(s.messages.texts, QStringList());
     QVERIFY(form->isHidden());
     QCOMPARE(form->result(), int(QDialog::Accepted));
+}
+
+void TestChecklistForm::spaceTicksFromEitherColumn_data()
+{
+    QTest::addColumn<int>("column"); // where the row is current: 0 the tick box, 1 the name
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("afterSpace");
+    QTest::addColumn<QString>("afterSecondSpace");
+    QTest::newRow("dimmed, on the box") << 0 << "1B601"
+                                        << "1"
+                                        << "False";
+    QTest::newRow("dimmed, on the name") << 1 << "1B601"
+                                         << "1"
+                                         << "False";
+    QTest::newRow("ticked, on the name") << 1 << "1"
+                                         << "False"
+                                         << "1";
+    QTest::newRow("empty, on the name") << 1 << "False"
+                                        << "1"
+                                        << "False";
+}
+
+void TestChecklistForm::spaceTicksFromEitherColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QString, stored);
+    QFETCH(QString, afterSpace);
+    QFETCH(QString, afterSecondSpace);
+    FormSession s;
+    auto form = s.open<TSpecial_pp_edit_5_f>();
+    ClientDataSet& table = form->checklist().table(0);
+    table.setRecNo(1);
+    table.edit();
+    table.setValue("pp_special_code", stored);
+    table.post();
+    QTableView* view = form->list(0)->view();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, column));
+    QTRY_VERIFY(view->hasFocus());
+
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(codeOf(table, 1), afterSpace);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(codeOf(table, 1), afterSecondSpace);
+    // One row's line only: the neighbours and the name stay as they were.
+    QCOMPARE(codeOf(table, 0), QString("1B600"));
+    QCOMPARE(codeOf(table, 2), QString("1B602"));
+    QCOMPARE(view->model()->index(1, 1).data().toString(), QString("ปัญหาการดื่มสุรา 1B601"));
+}
+
+void TestChecklistForm::busyWhileLoadingAndSaving()
+{
+    QList<bool> shown;
+    BusyScope::setIndicator([&shown](bool busy) { shown << busy; });
+    FormSession s;
+    QList<bool> busyAtStatement;
+    s.onStatement = [&](const QString&) { busyAtStatement << BusyScope::active(); };
+
+    auto form = s.open<TSpecial_pp_edit_5_f>();
+    QCOMPARE(busyAtStatement.size(), form->checklist().tabCount());
+    QVERIFY(!busyAtStatement.contains(false));
+    QVERIFY(!BusyScope::active());
+
+    busyAtStatement.clear();
+    tickType(*form, 0, 193);
+    clickSave(*form);
+    QVERIFY(busyAtStatement.size() > 2); // the columns, the same-day test, the serial number
+    QVERIFY(!busyAtStatement.contains(false));
+    QVERIFY(!BusyScope::active());
+    QCOMPARE(shown, (QList<bool>{true, false, true, false}));
+    BusyScope::setIndicator(nullptr);
+}
+
+void TestChecklistForm::busyEndsWhenLoadingFails()
+{
+    QList<bool> shown;
+    BusyScope::setIndicator([&shown](bool busy) { shown << busy; });
+    FormSession s;
+    s.db.exec("DROP TABLE pp_special_type");
+    auto form = s.open<TSpecial_pp_edit_5_f>();
+    QCOMPARE(s.messages.texts.size(), 1); // the server's error, by the top-level report
+    QVERIFY(!BusyScope::active());
+    QCOMPARE(shown, (QList<bool>{true, false}));
+    BusyScope::setIndicator(nullptr);
+}
+
+void TestChecklistForm::saveWithoutLoadedListSaysWhy()
+{
+    FormSession s;
+    s.services.pp_special_cds.close(); // start-up found no HIS user: the list was never loaded
+    auto form = s.open<TSpecial_pp_edit_5_f>();
+    tickType(*form, 0, 193);
+    clickSave(*form);
+    QCOMPARE(s.messages.texts,
+             QStringList{"ยังไม่ได้โหลดรายการบริการของผู้ป่วย (เช่น ไม่พบผู้ใช้ HOSxP ที่เข้าระบบในเครื่องนี้) "
+                         "กรุณาปิดโปรแกรมแล้วเปิดใหม่ หรือแจ้งผู้ดูแลระบบ\nDataset is not open"});
+    QVERIFY(form->isVisible()); // the form stays open with its ticks
+    QCOMPARE(codeOf(form->checklist().table(0), 1), QString("1"));
+    // No service number was taken for a row that could not be added.
+    QCOMPARE(s.db.value("select serial_no from serial where name='pp_special_id'").toInt(), 2);
 }
 
 QTEST_MAIN(TestChecklistForm)

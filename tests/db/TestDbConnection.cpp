@@ -1,10 +1,14 @@
 // The connection wrapper against the run's private MariaDB server.
+#include "base/DailyLog.h"
 #include "base/Error.h"
 #include "db/DbConnection.h"
 #include "db/SqlValue.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -24,6 +28,7 @@ private slots:
     void rewritesBackslashEscapes_data();
     void rewritesBackslashEscapes();
     void lostConnectionStaysDownUntilReopened();
+    void failuresGoToTheLogWithoutPassword();
 
 private:
     std::unique_ptr<TestDatabase> m_valuesDb; // one for every row of the value table
@@ -281,6 +286,53 @@ void TestDbConnection::lostConnectionStaysDownUntilReopened()
     // An open connection that answers the ping stays the same.
     c.ensureAlive();
     QCOMPARE(c.query("select connection_id()").rows[0][0], second);
+}
+
+void TestDbConnection::failuresGoToTheLogWithoutPassword()
+{
+    QTemporaryDir dir;
+    DailyLog log(dir.path());
+    log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(12, 0)); });
+    DailyLog::install(&log);
+    TestDatabase db;
+    const QString target = QString("his@127.0.0.1:%1/%2").arg(db.params().port).arg(db.name());
+
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    QVERIFY_THROWS_EXCEPTION(Error, c.query("select hn from no_such_table where hn='000012345'"));
+    QVERIFY_THROWS_EXCEPTION(Error, c.execute("UPDATE pp_special SET no_such_column=1"));
+    c.query("select 1"); // a statement that works is not logged
+
+    ConnectionValues wrong = db.params();
+    wrong.password = "never-in-the-log";
+    DbConnection refused;
+    refused.setParams(wrong);
+    QVERIFY_THROWS_EXCEPTION(Error, refused.open());
+    DbConnection closed;
+    closed.setParams(db.params());
+    QVERIFY_THROWS_EXCEPTION(Error, closed.query("select 2"));
+    DailyLog::install(nullptr);
+
+    QFile file(log.fileOf(QDate(2026, 3, 4)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains("statement failed: Table '" + db.name() +
+                           ".no_such_table' doesn't exist (1146) on " + target +
+                           "\n    select hn from no_such_table where hn='000012345'\n"),
+             qPrintable(text));
+    // The server's words differ between versions after the column's name.
+    QVERIFY2(
+        text.contains(QRegularExpression(
+            "statement failed: Unknown column 'no_such_column' in '[^']+' \\(1054\\) on " +
+            QRegularExpression::escape(target) + "\n    UPDATE pp_special SET no_such_column=1\n")),
+        qPrintable(text));
+    QVERIFY(!text.contains("select 1"));
+    QVERIFY(text.contains("connect failed: " + target + ": Access denied for user 'his'"));
+    QVERIFY(text.contains("statement failed: not connected to " + target + ": ยังไม่ได้เชื่อมต่อ"));
+    QVERIFY(text.contains("\n    Not connected to the database server\n    select 2\n"));
+    QVERIFY(!text.contains("never-in-the-log"));
+    QVERIFY(!text.contains(db.params().password));
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)

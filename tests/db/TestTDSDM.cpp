@@ -1,4 +1,5 @@
 // The data module's connection check against the run's private MariaDB server.
+#include "base/BusyScope.h"
 #include "base/Error.h"
 #include "db/TDSDM.h"
 #include "support/FakePlatform.h"
@@ -16,6 +17,8 @@ private slots:
     void portThatIsNotANumberTriesNothing_data();
     void portThatIsNotANumberTriesNothing();
     void emptyPasswordReachesServerEmpty();
+    void busyWhileConnecting_data();
+    void busyWhileConnecting();
 
 private:
     static ConnectionValues valuesOf(const ConnectionValues& p) { return p; }
@@ -103,6 +106,36 @@ void TestTDSDM::emptyPasswordReachesServerEmpty()
     dm.CheckConnection(v);
     QCOMPARE(messages.texts, QStringList());
     QVERIFY(dm.DSDBConnection.isOpen());
+}
+
+void TestTDSDM::busyWhileConnecting_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("connected") << QString() << 0;
+    QTest::newRow("refused") << "wrong" << 2;
+}
+
+void TestTDSDM::busyWhileConnecting()
+{
+    QFETCH(QString, password);
+    QFETCH(int, messages);
+    TestDatabase db;
+    RecordingMessages recorded;
+    QList<bool> busyAtMessage;
+    recorded.onMessage = [&](const QString&) { busyAtMessage << BusyScope::active(); };
+    QList<bool> shown;
+    BusyScope::setIndicator([&shown](bool busy) { shown << busy; });
+    FakePlatform platform;
+    TDSDM dm(recorded, platform);
+    ConnectionValues v = valuesOf(db.params());
+    if (!password.isNull())
+        v.password = password;
+    dm.CheckConnection(v);
+    BusyScope::setIndicator(nullptr);
+    QCOMPARE(shown, (QList<bool>{true, false}));
+    QCOMPARE(busyAtMessage, QList<bool>(messages, true));
+    QVERIFY(!BusyScope::active());
 }
 
 QTEST_GUILESS_MAIN(TestTDSDM)
