@@ -8,6 +8,13 @@
 namespace {
 // The minimum stands for "no date": the box then shows a blank.
 const QDateTime emptyValue(QDate(1752, 9, 14), QTime(0, 0));
+
+// The box shows whole seconds; a fraction kept behind them would be stored (and rounded by the
+// server, at 23:59:59.5 into the next day).
+QDateTime wholeSeconds(const QDateTime& value)
+{
+    return value.addMSecs(-value.time().msec());
+}
 } // namespace
 
 DateBox::DateBox(QWidget* parent)
@@ -57,7 +64,7 @@ bool DateBox::isEmpty() const
 
 QDateTime DateBox::value() const
 {
-    return isEmpty() ? QDateTime() : m_edit->dateTime();
+    return isEmpty() ? QDateTime() : wholeSeconds(m_edit->dateTime());
 }
 
 void DateBox::setValue(const QDateTime& value)
@@ -66,7 +73,7 @@ void DateBox::setValue(const QDateTime& value)
         clear();
         return;
     }
-    m_edit->setDateTime(value);
+    m_edit->setDateTime(wholeSeconds(value));
 }
 
 void DateBox::clear()

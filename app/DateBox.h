@@ -13,7 +13,7 @@ public:
     explicit DateBox(QWidget* parent = nullptr);
 
     bool isEmpty() const;
-    // The date and time shown; invalid when empty.
+    // The date and time shown, in whole seconds as shown; invalid when empty.
     QDateTime value() const;
     void setValue(const QDateTime& value);
     void clear();

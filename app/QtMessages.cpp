@@ -4,6 +4,12 @@
 #include <QMessageBox>
 
 namespace {
+// The boxes' own title; not the application's display name, which Qt would append to every
+// window's title.
+QString title()
+{
+    return QStringLiteral("PP Special");
+}
 
 // A box waits for the user: it shows the normal pointer, also in the middle of busy work.
 class NormalPointer
@@ -31,8 +37,8 @@ QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                 QMessageBox::StandardButtons buttons)
 {
     const NormalPointer pointer;
-    QMessageBox box(icon, QApplication::applicationDisplayName(), QtMessages::displayText(text),
-                    buttons, QApplication::activeWindow());
+    QMessageBox box(icon, title(), QtMessages::displayText(text), buttons,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
 }

@@ -22,6 +22,8 @@
 #include "settings/TConnecting_F.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -152,9 +154,68 @@ template <typename Handler> void TStart_f::handle(Handler handler)
     --m_handlerDepth;
 }
 
+template <typename Handler> void TStart_f::act(Handler handler)
+{
+    handle(handler);
+    if (m_handlerDepth == 0)
+        dropQueuedInput();
+}
+
+template <typename Handler> void TStart_f::press(Handler handler)
+{
+    // Only reached by a press that is not input (accessibility, a program's click): input is
+    // already held back while a handler runs.
+    if (isBusy())
+        return;
+    act(handler);
+}
+
+bool TStart_f::isBusy() const
+{
+    return m_handlerDepth > 0 || m_droppingInput;
+}
+
+void TStart_f::dropQueuedInput()
+{
+    // A round trip blocks the window; clicks and keys made meanwhile wait in the window
+    // system's queue and would be replayed now, each as a new action (three rows for three
+    // impatient clicks). Let them arrive while the filter still drops them.
+    m_droppingInput = true;
+    QCoreApplication::processEvents();
+    m_droppingInput = false;
+}
+
+bool TStart_f::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Only this window's own input: dialogs and message boxes opened meanwhile work.
+        if (isBusy() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TStart_f::closeEvent(QCloseEvent* event)
+{
+    // The close box waits like every other press; the program's own closing goes through.
+    if (event->spontaneous() && isBusy()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 bool TStart_f::isIdle() const
 {
-    return m_shown && m_handlerDepth == 0 && !recheck.isActive() && !Timer1.isActive() &&
+    return m_shown && !isBusy() && !recheck.isActive() && !Timer1.isActive() &&
            !Timer_start.isActive();
 }
 
@@ -198,11 +259,11 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     Timer_start.setInterval(100);
     CloseTimer.setObjectName(QStringLiteral("CloseTimer"));
     CloseTimer.setInterval(100);
-    connect(&recheck, &QTimer::timeout, this, [this] { handle([this] { recheckTimer(); }); });
-    connect(&Timer1, &QTimer::timeout, this, [this] { handle([this] { Timer1Timer(); }); });
-    connect(&Timer_start, &QTimer::timeout, this,
-            [this] { handle([this] { Timer_startTimer(); }); });
-    connect(&CloseTimer, &QTimer::timeout, this, [this] { handle([this] { CloseTimerTimer(); }); });
+    connect(&recheck, &QTimer::timeout, this, [this] { act([this] { recheckTimer(); }); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { act([this] { Timer1Timer(); }); });
+    connect(&Timer_start, &QTimer::timeout, this, [this] { act([this] { Timer_startTimer(); }); });
+    connect(&CloseTimer, &QTimer::timeout, this, [this] { act([this] { CloseTimerTimer(); }); });
+    QCoreApplication::instance()->installEventFilter(this);
 
     FormCreate();
 }
@@ -261,8 +322,8 @@ void TStart_f::buildHeader(QWidget* parent)
     row->addWidget(Image2);
     static_cast<QVBoxLayout*>(parent->layout())->addWidget(Panel1);
 
-    connect(Image1, &QToolButton::clicked, this, [this] { handle([this] { Image1Click(); }); });
-    connect(Image2, &QToolButton::clicked, this, [this] { handle([this] { Image2Click(); }); });
+    connect(Image1, &QToolButton::clicked, this, [this] { press([this] { Image1Click(); }); });
+    connect(Image2, &QToolButton::clicked, this, [this] { press([this] { Image2Click(); }); });
 }
 
 QWidget* TStart_f::buildNavBar()
@@ -299,7 +360,7 @@ QWidget* TStart_f::buildNavBar()
     entry("dxNavBar1Item2", QStringLiteral("-----------------------"))->setEnabled(false);
     QToolButton* settings = entry("dxNavBar1Item8", QStringLiteral("กำหนดค่าเชื่อมต่อ"));
     connect(settings, &QToolButton::clicked, this,
-            [this] { handle([this] { dxNavBar1Item8Click(); }); });
+            [this] { press([this] { dxNavBar1Item8Click(); }); });
     list->addStretch(1);
     dxNavBar1->hide();
     return dxNavBar1;
@@ -343,7 +404,7 @@ QWidget* TStart_f::buildWorkingArea()
     line2->addWidget(cxLookupComboBox3);
     QPushButton* add = makeButton(Panel2, "cxButton5", QStringLiteral("เพิ่มรายการ"));
     line2->addWidget(add);
-    connect(add, &QPushButton::clicked, this, [this] { handle([this] { cxButton5Click(); }); });
+    connect(add, &QPushButton::clicked, this, [this] { press([this] { cxButton5Click(); }); });
     const struct
     {
         const char* name;
@@ -370,7 +431,7 @@ QWidget* TStart_f::buildWorkingArea()
         b->setToolTip(form.hint);
         const auto handler = form.handler;
         connect(b, &QPushButton::clicked, this,
-                [this, handler] { handle([this, handler] { (this->*handler)(); }); });
+                [this, handler] { press([this, handler] { (this->*handler)(); }); });
         line2->addWidget(b);
     }
     line2->addStretch(1);
@@ -448,21 +509,35 @@ QWidget* TStart_f::buildGrid()
         b->setToolTip(hint);
         b->setAccessibleName(hint);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, action] { handle(action); });
+        connect(b, &QToolButton::clicked, this, [this, action] { press(action); });
         navRow->addWidget(b);
     };
-    nav("navFirst", QStringLiteral("|◀"), QStringLiteral("รายการแรก"),
-        [&list] { list.setRecNo(0); });
-    nav("navPrior", QStringLiteral("◀"), QStringLiteral("รายการก่อนหน้า"),
-        [&list] { list.setRecNo(std::max(0, list.recNo() - 1)); });
-    nav("navNext", QStringLiteral("▶"), QStringLiteral("รายการถัดไป"),
-        [&list] { list.setRecNo(std::min(list.rowCount() - 1, list.recNo() + 1)); });
-    nav("navLast", QStringLiteral("▶|"), QStringLiteral("รายการสุดท้าย"),
-        [&list] { list.setRecNo(list.rowCount() - 1); });
+    // On an empty list there is nowhere to move.
+    nav("navFirst", QStringLiteral("|◀"), QStringLiteral("รายการแรก"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(0);
+    });
+    nav("navPrior", QStringLiteral("◀"), QStringLiteral("รายการก่อนหน้า"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(std::max(0, list.recNo() - 1));
+    });
+    nav("navNext", QStringLiteral("▶"), QStringLiteral("รายการถัดไป"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(std::min(list.rowCount() - 1, list.recNo() + 1));
+    });
+    nav("navLast", QStringLiteral("▶|"), QStringLiteral("รายการสุดท้าย"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(list.rowCount() - 1);
+    });
+    // A new row is Add item's row: with its id, visit, HN, staff, place and date. A bare row
+    // would reach the table without its key.
     nav("navAppend", QStringLiteral("+"), QStringLiteral("เพิ่มแถว"), [this, &list] {
-        list.append();
-        m_grid->setFocus();
-        m_grid->setCurrentIndex(m_gridModel->index(list.recNo(), 2));
+        const int rows = list.rowCount();
+        cxButton5Click();
+        if (list.rowCount() > rows) {
+            m_grid->setFocus();
+            m_grid->setCurrentIndex(m_gridModel->index(list.recNo(), 2));
+        }
     });
     nav("navDelete", QStringLiteral("−"), QStringLiteral("ลบแถว"), [this] { deleteGridRow(); });
     nav("navPost", QStringLiteral("✓"), QStringLiteral("บันทึกแถว"), [&list] { list.post(); });
@@ -515,8 +590,8 @@ QWidget* TStart_f::buildBottomBar()
     row->addWidget(ProgressBar1);
     row->addWidget(save);
     row->addWidget(close);
-    connect(save, &QPushButton::clicked, this, [this] { handle([this] { cxButton16Click(); }); });
-    connect(close, &QPushButton::clicked, this, [this] { handle([this] { cxButton3Click(); }); });
+    connect(save, &QPushButton::clicked, this, [this] { press([this] { cxButton16Click(); }); });
+    connect(close, &QPushButton::clicked, this, [this] { press([this] { cxButton3Click(); }); });
     return Panel3;
 }
 
@@ -698,9 +773,11 @@ void TStart_f::visitContextStep()
     m_serviceList.load(*m_dm, Visit{fhn, s.CurrentVn});
     ClientDataSet& list = m_serviceList.pp_special_cds;
     if (list.rowCount() > 0) {
+        // The first row is left in edit state for its hn. It was loaded by hn = fhn, so the
+        // server already holds it as equal to fhn (trailing blanks, letter case under the
+        // column's collation): rewriting it would store fhn's spelling over the HIS's own.
         list.setRecNo(0);
         list.edit();
-        list.setValue(QStringLiteral("hn"), fhn);
     }
     presetStaff();
     cxLookupComboBox2->setCurrentIndex(cxLookupComboBox2->count() > 0 ? 0 : -1);
@@ -840,10 +917,7 @@ void TStart_f::cxButton16Click()
         return m_serviceList.saveAll(*m_dm);
     }();
     if (saved.failed > 0) {
-        m_messages.error(
-            QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r%2")
-                .arg(saved.failed)
-                .arg(saved.firstError));
+        m_messages.error(saved.report());
         return;
     }
     if (Auto_close->isChecked())

@@ -86,8 +86,14 @@ public:
     void IdHTTP1WorkBegin(WorkMode mode, qint64 count);
     void IdHTTP1Work(WorkMode mode, qint64 count);
 
+    // A handler is running, or the input queued meanwhile is being dropped: this window's
+    // presses are ignored.
+    bool isBusy() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -115,6 +121,11 @@ private:
     void deleteGridRow();
     // Runs an event handler under the top-level error report.
     template <typename Handler> void handle(Handler handler);
+    // A timer's step or a press: when it ends, the input queued while it ran is dropped.
+    template <typename Handler> void act(Handler handler);
+    // A press of one of this window's controls: ignored while another handler runs.
+    template <typename Handler> void press(Handler handler);
+    void dropQueuedInput();
 
     Messages& m_messages;
     Platform& m_platform;
@@ -123,6 +134,7 @@ private:
     bool m_shown = false;
     bool m_updaterStarted = false; // the window is closing for the updater
     int m_handlerDepth = 0;
+    bool m_droppingInput = false;
 
     QLabel* hospital_name = nullptr;
     QWidget* dxNavBar1 = nullptr;

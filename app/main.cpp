@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "app/QtMessages.h"
 #include "app/SystemPlatform.h"
 #include "app/TStart_f.h"
@@ -50,13 +51,10 @@ QString userName()
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Korvalen"));
-    QCoreApplication::setApplicationVersion(
-        QStringLiteral("build %1").arg(SessionValues::BuildNumber));
+    setUpApplication();
     answerCommandLine(argc, argv);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("PP Special"));
     // Thai texts with Western digits, whatever the workstation's regional settings: a Thai
     // Windows would otherwise give every number and date box Thai digits.
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));

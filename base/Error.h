@@ -8,11 +8,17 @@
 class Error : public std::exception
 {
 public:
-    explicit Error(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    explicit Error(QString text, unsigned int code = 0)
+        : m_text(std::move(text)), m_utf8(m_text.toUtf8()), m_code(code)
+    {
+    }
     const QString& text() const { return m_text; }
     const char* what() const noexcept override { return m_utf8.constData(); }
+    // The server's or the client library's error number; 0 for the program's own errors.
+    unsigned int code() const { return m_code; }
 
 private:
     QString m_text;
     QByteArray m_utf8;
+    unsigned int m_code = 0;
 };

@@ -26,6 +26,20 @@ bool isBlankText(const QVariant& v)
     return isText(v) && v.toString().trimmed().isEmpty();
 }
 
+bool isInvalidDate(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    case QMetaType::QTime:
+        return !v.toTime().isValid();
+    default:
+        return false;
+    }
+}
+
 QVariant toInteger(const QVariant& value, bool wide)
 {
     bool ok = false;
@@ -56,7 +70,7 @@ double toFloat(const QVariant& value)
 {
     bool ok = false;
     const double d = isText(value) ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(d))
         throw Error(
             QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
     return d;
@@ -118,7 +132,8 @@ QVariant convert(const Column& column, const QVariant& value)
     default:
         break;
     }
-    if (isBlankText(value))
+    // Likewise an invalid date or time (an empty date box): no value, never a made-up one.
+    if (isBlankText(value) || isInvalidDate(value))
         return sqlNull();
     switch (column.type) {
     case FieldType::Integer16:

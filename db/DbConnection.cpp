@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <cmath>
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -144,11 +145,13 @@ void DbConnection::open()
     const QString plugins = clientPluginFolder();
     if (!plugins.isEmpty()) // the library opens plugin files by ANSI name on Windows
         mysql_options(mysql, MYSQL_PLUGIN_DIR, plugins.toLocal8Bit().constData());
+    // UTF8 is asked for as utf8, which every server knows: a server that does not know the
+    // character set named in the greeting silently takes its own default instead.
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));
-    if (charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0)
-        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    else if (!charset.isEmpty())
-        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.toLatin1().constData());
+    const bool unicode = charset.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0;
+    if (!charset.isEmpty())
+        mysql_options(mysql, MYSQL_SET_CHARSET_NAME,
+                      unicode ? "utf8" : charset.toLatin1().constData());
     const QByteArray server = m_params.host.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
@@ -165,15 +168,20 @@ void DbConnection::open()
                             CLIENT_FOUND_ROWS) ||
         mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
+        const unsigned int code = mysql_errno(mysql);
         mysql_close(mysql);
         logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
-        throw ConnectionError(message);
+        throw ConnectionError(message, code);
     }
     for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
         const QByteArray lockWait = QByteArray("SET SESSION ") + variable + '=' +
                                     QByteArray::number(m_limits.lockWaitSeconds);
         mysql_real_query(mysql, lockWait.constData(), lockWait.size());
     }
+    // Then utf8mb4 where the server has it (MySQL 5.5.3 and later), for text beyond the
+    // three-byte range; a server without it refuses, and the connection stays on utf8.
+    if (unicode)
+        mysql_set_character_set(mysql, "utf8mb4");
     m_mysql = mysql;
     m_wanted = true;
     m_lost.clear();
@@ -247,9 +255,9 @@ void DbConnection::fail(const QString& sql)
         // Whether the server ran the statement is unknown: it is not sent again, and nothing
         // else is sent on this connection until it is opened again.
         drop(message);
-        throw ConnectionError(message);
+        throw ConnectionError(message, code);
     }
-    throw Error(message);
+    throw Error(message, code);
 }
 
 void DbConnection::send(const QString& sql)
@@ -282,6 +290,11 @@ quint64 DbConnection::execute(const QString& sql)
     else if (mysql_field_count(m_mysql) != 0)
         fail(sql);
     return mysql_affected_rows(m_mysql);
+}
+
+unsigned int DbConnection::warningCount() const
+{
+    return m_mysql ? mysql_warning_count(m_mysql) : 0;
 }
 
 DataPacket DbConnection::query(const QString& sql)
@@ -348,15 +361,25 @@ QString DbConnection::literal(const QVariant& value)
     case QMetaType::ULong:
         return value.toString();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::Float: {
+        // No SQL literal stands for NaN or infinity; "nan" would be read as a column name.
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            throw Error(
+                QStringLiteral("'%1' is not a number that can be stored").arg(QString::number(d)));
+        return QString::number(d, 'g', 17);
+    }
     case QMetaType::QDate: {
         // Formatted by hand: QDate::toString parses its format at every call.
         const QDate d = value.toDate();
+        if (!d.isValid())
+            return QStringLiteral("NULL"); // no date, never '0000-00-00' or worse
         return QString::asprintf("'%04d-%02d-%02d'", d.year(), d.month(), d.day());
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return QStringLiteral("NULL");
         const QDate d = dt.date();
         const QTime t = dt.time();
         if (t.msec())

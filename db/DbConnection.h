@@ -72,6 +72,8 @@ public:
     // ConnectionError when the connection failed: it is then down, and every later statement
     // fails at once until open() or ensureAlive() opens it again. No statement is sent twice.
     quint64 execute(const QString& sql);
+    // The warnings of the last statement (a value the server adjusted to fit, for one).
+    unsigned int warningCount() const;
     // Runs a statement and fetches its whole result (a packet without columns when it has
     // none). Throws Error as execute() does.
     DataPacket query(const QString& sql);

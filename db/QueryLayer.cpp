@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <algorithm>
 
 QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement)
 {
@@ -77,11 +78,104 @@ DataPacket QueryData(TDSDM& dm, const QString& sql)
     pumpMessages();
     QMutexLocker locker(&queryLock());
     const QString text = ConvertQuotes(sql);
-    if (isCommandText(sql)) {
-        dm.DSDBConnection.execute(text);
-        return DataPacket();
+    try {
+        if (isCommandText(sql)) {
+            dm.DSDBConnection.execute(text);
+            return DataPacket();
+        }
+        return dm.DSDBConnection.query(text);
+    } catch (const Error& e) {
+        if (!isUnstorableTextError(e.code()))
+            throw; // as it came, a failed connection included
+        throw explainedError(e, text);
     }
-    return dm.DSDBConnection.query(text);
+}
+
+namespace {
+
+// Server error numbers about text that a character set cannot hold.
+constexpr unsigned int IllegalMixOfCollations2 = 1267;
+constexpr unsigned int IllegalMixOfCollations3 = 1270;
+constexpr unsigned int IllegalMixOfCollations = 1271;
+constexpr unsigned int IncorrectStringValue = 1366;
+
+// Whether the character set (as the server names it: tis620, latin1, utf8mb3, ...) holds the
+// character. Unknown sets are taken to hold ASCII only, so a suspect value is still named.
+bool holds(const QString& charset, char32_t c)
+{
+    if (c < 0x80)
+        return true;
+    if (charset == QLatin1String("tis620"))
+        return c >= 0x0E01 && c <= 0x0E5B;
+    if (charset == QLatin1String("latin1"))
+        return c <= 0xFF;
+    if (charset == QLatin1String("utf8") || charset == QLatin1String("utf8mb3") ||
+        charset == QLatin1String("ucs2"))
+        return c <= 0xFFFF;
+    return charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf16") ||
+           charset == QLatin1String("utf32");
+}
+
+// The string literals of a statement as sent ('...' with MySQL's escapes), unescaped.
+QStringList literalsOf(const QString& sql)
+{
+    QStringList values;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (sql[i] != QLatin1Char('\''))
+            continue;
+        QString value;
+        for (++i; i < sql.size(); ++i) {
+            const QChar c = sql[i];
+            if (c == QLatin1Char('\\') && i + 1 < sql.size()) {
+                value += sql[++i];
+            } else if (c == QLatin1Char('\'')) {
+                if (i + 1 < sql.size() && sql[i + 1] == QLatin1Char('\'')) {
+                    value += c;
+                    ++i;
+                } else {
+                    break;
+                }
+            } else {
+                value += c;
+            }
+        }
+        values << value;
+    }
+    return values;
+}
+
+} // namespace
+
+bool isUnstorableTextError(unsigned int code)
+{
+    return code == IllegalMixOfCollations2 || code == IllegalMixOfCollations3 ||
+           code == IllegalMixOfCollations || code == IncorrectStringValue;
+}
+
+Error explainedError(const Error& error, const QString& sentSql)
+{
+    const unsigned int code = error.code();
+    if (!isUnstorableTextError(code))
+        return error;
+    // "Illegal mix of collations (tis620_thai_ci,IMPLICIT) and (utf8mb4_general_ci,..." names
+    // the column's collation first; "Incorrect string value: ... for column" names none.
+    static const QRegularExpression collation(QStringLiteral("\\(([a-z0-9]+)_[a-z0-9_]*,"));
+    const QRegularExpressionMatch m = collation.match(error.text());
+    const QString charset = m.hasMatch() ? m.captured(1) : QString();
+    for (const QString& value : literalsOf(sentSql)) {
+        const QList<uint> chars = value.toUcs4();
+        const bool fits = std::all_of(chars.begin(), chars.end(), [&](uint c) {
+            return holds(charset.isEmpty() ? QStringLiteral("ascii") : charset, c);
+        });
+        if (fits)
+            continue;
+        const QString where = charset.isEmpty() ? QStringLiteral("ของฐานข้อมูล HIS")
+                                                : QStringLiteral("%1 ของฐานข้อมูล HIS").arg(charset);
+        return Error(QStringLiteral("%1\rค่า \"%2\" มีอักขระที่ชุดอักขระ %3 เก็บไม่ได้")
+                         .arg(error.text(), value, where),
+                     code);
+    }
+    return error;
 }
 
 QVariant QueryValue(TDSDM& dm, const QString& sql)
@@ -180,23 +274,37 @@ bool holdsOriginal(const DataPacket& current, int row, const QVector<Column>& co
 
 // Runs one change's statement; false (with the reason) when the server refuses it or it does not
 // hit exactly one row. A failed connection is no answer about the row: ConnectionError goes on
-// to the caller.
-bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, QString& reason)
+// to the caller. goneIsDone: a deletion found by its key that hits no row is done, since another
+// workstation has deleted the row already.
+bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, bool goneIsDone,
+                 FailedChange& failure)
 {
     try {
         const quint64 rows = db.execute(statement);
+        if (kind == ChangeKind::Deleted && rows == 0 && goneIsDone)
+            return true;
         if (kind != ChangeKind::Inserted && rows != 1) {
-            reason = rows == 0 ? QStringLiteral("The row to write was not found")
-                               : QStringLiteral("More than one row matched the row to write");
+            failure.reason = rows == 0
+                                 ? QStringLiteral("The row to write was not found")
+                                 : QStringLiteral("More than one row matched the row to write");
+            failure.code = 0;
             return false;
         }
         return true;
     } catch (const ConnectionError&) {
         throw;
     } catch (const Error& e) {
-        reason = e.text();
+        const Error explained = explainedError(e, statement);
+        failure.reason = explained.text();
+        failure.code = explained.code();
         return false;
     }
+}
+
+bool hasKey(const QVector<Column>& columns)
+{
+    return std::any_of(columns.begin(), columns.end(),
+                       [](const Column& c) { return c.primaryKey; });
 }
 
 bool isNullish(const QVariant& v)
@@ -301,7 +409,8 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
 
     ApplyResult result;
     QVector<int> failed;
-    QStringList reasons; // why each change of failed failed
+    QVector<FailedChange> failures(log.changes.size()); // why each change of failed failed
+    const bool keyed = hasKey(log.columns);
     // A failed connection ends the pass: the changes not yet written stay unwritten, and what
     // was written before is reported.
     auto connectionFailed = [&](const ConnectionError& e) {
@@ -312,19 +421,22 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     try {
         for (int i = 0; i < log.changes.size(); ++i) {
             const Change& change = log.changes[i];
-            QString reason;
-            if (writeChange(db, statementFor(table, log.columns, change, true), change.kind,
-                            reason)) {
+            FailedChange& failure = failures[i];
+            failure.id = change.id;
+            failure.kind = change.kind;
+            if (writeChange(db, statementFor(table, log.columns, change, true), change.kind, keyed,
+                            failure)) {
                 result.written << change.id;
             } else {
                 failed << i;
-                reasons << reason;
             }
         }
     } catch (const ConnectionError& e) {
         throw connectionFailed(e);
     }
     result.failed = failed.size();
+    for (const int i : failed)
+        result.failures << failures[i];
     if (failed.isEmpty())
         return result;
 
@@ -335,10 +447,11 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     } catch (const ConnectionError& e) {
         throw connectionFailed(e);
     } catch (const Error& e) {
-        result.firstError = reasons.first();
+        result.firstError = failures[failed.first()].reason;
         throw ApplyDeltaError(e.text(), result);
     }
     result.failed = 0;
+    result.failures.clear();
     try {
         for (int k = 0; k < failed.size(); ++k) {
             const Change& change = log.changes[failed[k]];
@@ -350,14 +463,15 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
             bool found = change.kind == ChangeKind::Inserted;
             for (int r = 0; !found && r < current.rows.size(); ++r)
                 found = holdsOriginal(current, r, log.columns, change.original);
-            QString reason = reasons[k];
+            FailedChange& failure = failures[failed[k]];
             if (found && writeChange(db, statementFor(table, log.columns, change, false),
-                                     change.kind, reason)) {
+                                     change.kind, false, failure)) {
                 result.written << change.id;
             } else {
                 ++result.failed;
+                result.failures << failure;
                 if (result.firstError.isEmpty())
-                    result.firstError = reason;
+                    result.firstError = failure.reason;
             }
         }
     } catch (const ConnectionError& e) {

@@ -27,17 +27,35 @@ bool isCommandText(const QString& sql);
 QRecursiveMutex& queryLock();
 
 // Runs a statement; a query's whole result comes back, a command gives an empty packet.
-// Lets the message queue run first. Errors reach the caller as Error.
+// Lets the message queue run first. Errors reach the caller as Error; one about a value that
+// the table's character set cannot hold names the value first.
 DataPacket QueryData(TDSDM& dm, const QString& sql);
 // The first column of the first row; an invalid QVariant when there is no row, sqlNull() for
 // a NULL.
 QVariant QueryValue(TDSDM& dm, const QString& sql);
+
+// The error as it reaches the user: for a value that the character set of the table cannot hold
+// ("Illegal mix of collations", "Incorrect string value"), a line naming that value of the
+// statement follows the server's text. Any other error is returned as it is.
+Error explainedError(const Error& error, const QString& sentSql);
+// Whether a server error number says that text does not fit a character set.
+bool isUnstorableTextError(unsigned int code);
+
+// A change that was not written, with the reason of its last try.
+struct FailedChange
+{
+    quint64 id = 0;
+    ChangeKind kind = ChangeKind::Inserted;
+    QString reason;
+    unsigned int code = 0; // the server's error number, 0 when the statement did not fail
+};
 
 struct ApplyResult
 {
     int failed = 0;           // changes not written
     QVector<quint64> written; // ids of the changes that were written (for acceptChanges)
     QString firstError;       // the server's text for the first change that failed
+    QVector<FailedChange> failures;
 };
 
 // An error outside the row-by-row writing; carries what had been written before it.
@@ -54,5 +72,6 @@ public:
 // Writes a change log to the table named in the FROM clause of tableSql. A first pass finds
 // modified and deleted rows by their primary key; the changes that failed there are tried once
 // more against the rows tableSql returns, found by all their original values. Nothing is
-// written twice. Throws ApplyDeltaError when tableSql itself cannot be run.
+// written twice. A deletion whose row another workstation deleted first counts as written.
+// Throws ApplyDeltaError when tableSql itself cannot be run.
 ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql);

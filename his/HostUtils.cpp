@@ -9,6 +9,7 @@
 #include "db/TDSDM.h"
 
 #include <QCoreApplication>
+#include <limits>
 
 namespace {
 
@@ -142,7 +143,31 @@ bool HasAccessRight(TDSDM& dm, const QString& rightName)
     return held.contains(QLatin1String("[ADMIN]"));
 }
 
-int NextSerialNumber(TDSDM& dm, const QString& name)
+namespace {
+
+// The serial's new value read at its column's width, when it can serve as a new key. clipped: the
+// server kept the largest value of the column's type instead of adding 1 (a server that is not
+// strict does so with a warning), so the number was handed out before.
+qint64 newKey(const QString& name, const QVariant& value, bool clipped)
+{
+    bool ok = false;
+    const qint64 number = isSqlNull(value) ? 0 : value.toLongLong(&ok);
+    if (value.metaType().id() == QMetaType::ULongLong &&
+        value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+        ok = false;
+    if (ok && clipped)
+        throw Error(QStringLiteral("Serial %1 stands at %2, the largest number its column holds: "
+                                   "it cannot give a new number")
+                        .arg(name, value.toString()));
+    if (!ok || number < 1)
+        throw Error(QStringLiteral("Serial %1 gave %2, which cannot serve as a key")
+                        .arg(name, isSqlNull(value) ? QStringLiteral("NULL") : value.toString()));
+    return number;
+}
+
+} // namespace
+
+qint64 NextSerialNumber(TDSDM& dm, const QString& name)
 {
     // Sent as written: no quote conversion, no query lock, no message pumping.
     DbConnection& db = dm.DSDBConnection;
@@ -173,14 +198,15 @@ int NextSerialNumber(TDSDM& dm, const QString& name)
         }
     }
     db.execute(QStringLiteral("LOCK TABLES serial WRITE"));
-    int number = 0;
+    qint64 number = 0;
     try {
         db.execute(QStringLiteral("update serial set serial_no=serial_no+1 where name=") + key);
+        const bool clipped = db.warningCount() > 0;
         const DataPacket p =
             db.query(QStringLiteral("select serial_no from serial where name=") + key);
         if (p.rows.isEmpty())
             throw Error(QStringLiteral("Serial ") + name + QStringLiteral(" not found"));
-        number = p.rows.first().first().toInt();
+        number = newKey(name, p.rows.first().first(), clipped);
     } catch (...) {
         try {
             db.execute(QStringLiteral("UNLOCK TABLES"));
@@ -230,14 +256,15 @@ QString LookupField(TDSDM& dm, const QString& keyColumn, const QString& keyValue
     load(dm, ds,
          QStringLiteral("select ") + expression + QStringLiteral(" from ") + table +
              QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ") + keyValue);
-    if (ds.rowCount() == 0)
-        return QString();
-    try {
-        return text(ds.value(column)).trimmed();
-    } catch (const Error& e) {
-        dm.messages.error(QStringLiteral("Error while get string ") + e.text());
+    // The column first: a missing one is said even when no row came back.
+    if (ds.fieldIndex(column) < 0) {
+        dm.messages.error(QStringLiteral("Error while get string ") +
+                          QStringLiteral("Field '%1' not found").arg(column));
         return QString();
     }
+    if (ds.rowCount() == 0)
+        return QString();
+    return text(ds.value(column)).trimmed();
 }
 
 QString ColonField(const QString& text, int n)

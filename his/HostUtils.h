@@ -19,8 +19,10 @@ QString GetHospitalName(TDSDM& dm);
 // Whether the logged-in user (dm.session.LoginName) has the right, or is an administrator;
 // registers an unknown right in accessoperation.
 bool HasAccessRight(TDSDM& dm, const QString& rightName);
-// The next number of the serial, taken under a table lock that is always released.
-int NextSerialNumber(TDSDM& dm, const QString& name);
+// The next number of the serial, read at its column's width and taken under a table lock that is
+// always released. A number that cannot serve as a new key (at the end of the column's range,
+// below 1) throws Error.
+qint64 NextSerialNumber(TDSDM& dm, const QString& name);
 // The first column of every row as an SQL value list: 3,-1,5 or 'ab','cd'.
 QString QueryValueList(TDSDM& dm, const QString& sql);
 // One column of the row whose key column equals keyValue (already quoted by the caller);

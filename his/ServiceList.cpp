@@ -1,6 +1,7 @@
 #include "his/ServiceList.h"
 
 #include "base/Error.h"
+#include "db/DbConnection.h"
 #include "db/QueryLayer.h"
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
@@ -12,6 +13,38 @@ void ServiceList::load(TDSDM& dm, const Visit& visit)
                                           sqlValue(visit.hn) + QLatin1Char(' ')));
     m_visit = visit;
 }
+
+namespace {
+
+// Server error numbers.
+constexpr unsigned int DuplicateEntry = 1062;
+
+// What a failure to take the service number means, said after the server's own words.
+QString serviceNumberFailed(const Error& e)
+{
+    QString text =
+        e.text() + QStringLiteral("\rขอเลขลำดับบริการใหม่ (serial \"pp_special_id\") ไม่สำเร็จ");
+    if (e.text().contains(QLatin1String("denied"), Qt::CaseInsensitive))
+        text += QStringLiteral(": ผู้ใช้ฐานข้อมูลต้องมีสิทธิ์แก้ไขและ LOCK TABLES ตาราง serial "
+                               "กรุณาแจ้งผู้ดูแลระบบ (IT)");
+    return text;
+}
+
+// The new row's pp_special_id from the serial of the same name. A failure says that it was the
+// service number that could not be had, whatever the server's own words.
+void setNewId(TDSDM& dm, ClientDataSet& ds)
+{
+    const QString name = QStringLiteral("pp_special_id");
+    try {
+        ds.setValue(name, NextSerialNumber(dm, name));
+    } catch (const ConnectionError& e) {
+        throw ConnectionError(serviceNumberFailed(e), e.code());
+    } catch (const Error& e) {
+        throw Error(serviceNumberFailed(e), e.code());
+    }
+}
+
+} // namespace
 
 void ServiceList::addService(TDSDM& dm, const QVariant& typeId, const ServiceEntry& entry)
 {
@@ -29,8 +62,7 @@ void ServiceList::addService(TDSDM& dm, const Visit& visit, const QVariant& type
                                    "หรือแจ้งผู้ดูแลระบบ\nDataset is not open"));
     ds.insert();
     try {
-        ds.setValue(QStringLiteral("pp_special_id"),
-                    NextSerialNumber(dm, QStringLiteral("pp_special_id")));
+        setNewId(dm, ds);
         ds.setValue(QStringLiteral("vn"), visit.vn);
         ds.setValue(QStringLiteral("hn"), visit.hn);
         ds.setValue(QStringLiteral("dest_hospcode"), dm.session.HospitalCode);
@@ -71,5 +103,43 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
     saved.written = result.written.size();
     saved.failed = result.failed;
     saved.firstError = result.firstError;
+    for (const FailedChange& f : result.failures) {
+        // A new row whose id is in the table already: the serial counter is behind the table
+        // (its row was missing or NULL), and every retry takes the same ids again.
+        if (f.kind == ChangeKind::Inserted && f.code == DuplicateEntry &&
+            f.reason.contains(QLatin1String("PRIMARY"))) {
+            saved.cause = SaveResult::Cause::IdsTaken;
+            saved.causeError = f.reason;
+            break;
+        }
+        if (isUnstorableTextError(f.code) && saved.cause == SaveResult::Cause::Other) {
+            saved.cause = SaveResult::Cause::ValueNotStorable;
+            saved.causeError = f.reason;
+        }
+    }
     return saved;
+}
+
+QString SaveResult::report() const
+{
+    if (failed == 0)
+        return QString();
+    const QString count = QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ").arg(failed);
+    switch (cause) {
+    case Cause::IdsTaken:
+        return count +
+               QStringLiteral(": เลขลำดับบริการ (pp_special_id) ซ้ำกับที่มีอยู่แล้วในตาราง pp_special "
+                              "เพราะตัวนับ serial \"pp_special_id\" ตามหลังข้อมูลในตาราง "
+                              "กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
+                              "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้แก้ตัวนับนี้ก่อน\r") +
+               causeError;
+    case Cause::ValueNotStorable:
+        return count +
+               QStringLiteral(": มีค่าที่ฐานข้อมูล HIS เก็บไม่ได้ กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
+                              "(ลบรายการนั้นออก หรือแจ้งผู้ดูแลระบบ)\r") +
+               causeError;
+    case Cause::Other:
+        break;
+    }
+    return count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") + firstError;
 }

@@ -28,6 +28,12 @@ struct SaveResult
     int written = 0;
     int failed = 0;
     QString firstError;
+    // Why the rows failed, when pressing Save all again cannot help.
+    enum class Cause { Other, IdsTaken, ValueNotStorable } cause = Cause::Other;
+    QString causeError; // the server's text for that cause
+
+    // What to tell the nurse: empty when everything was written.
+    QString report() const;
 };
 
 class ServiceList

@@ -1,11 +1,23 @@
 #include "his/VersionCheck.h"
 
+#include "base/Error.h"
 #include "db/TDSDM.h"
 #include "his/HostUtils.h"
 
 namespace {
 // Where the newest build that has started publishes its number.
 const char* const PublishedBuildName = "application_korvalen";
+
+// Publishing is a courtesy to the other workstations: a user who may not write sys_var still
+// gets the patient loaded.
+void publish(TDSDM& dm, const QString& name, const QString& value)
+{
+    try {
+        SetSysVar(dm, name, value);
+    } catch (const Error&) {
+        // ignored: the start goes on
+    }
+}
 } // namespace
 
 bool checkPublishedBuild(TDSDM& dm)
@@ -13,11 +25,13 @@ bool checkPublishedBuild(TDSDM& dm)
     const QString name = QLatin1String(PublishedBuildName);
     const QString ours = QString::number(SessionValues::BuildNumber);
     if (GetSysVar(dm, name).isEmpty())
-        SetSysVar(dm, name, ours);
-    dm.session.PublishedBuild = toInteger(GetSysVar(dm, name));
+        publish(dm, name, ours);
+    const QString published = GetSysVar(dm, name);
+    // Still empty when the write above failed: nothing is published, so nothing is newer.
+    dm.session.PublishedBuild = published.isEmpty() ? 0 : toInteger(published);
     if (SessionValues::BuildNumber < dm.session.PublishedBuild)
         return true;
     // Written also when equal: an older build never writes, so the newest started one wins.
-    SetSysVar(dm, name, ours);
+    publish(dm, name, ours);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "settings/AnsiCodePage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -16,6 +17,7 @@ struct Lines
 {
     QList<QByteArray> lines;
     bool readable = true;
+    QString error; // why the file could not be read
 };
 
 Lines readLines(const QString& path)
@@ -26,9 +28,15 @@ Lines readLines(const QString& path)
         return result;
     if (!file.open(QIODevice::ReadOnly)) {
         result.readable = false;
+        result.error = file.errorString();
         return result;
     }
     const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.readable = false;
+        result.error = file.errorString();
+        return result;
+    }
     if (content.isEmpty())
         return result;
     result.lines = content.split('\n');
@@ -132,6 +140,11 @@ bool IniFile::exists() const
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const
 {
     const Lines file = readLines(m_path);
+    // Defaults in place of a file that is there but unreadable would only lead to a connection
+    // error that says nothing of the file.
+    if (!file.readable)
+        throw Error(QStringLiteral("อ่านไฟล์ตั้งค่าการเชื่อมต่อไม่ได้: %1\r%2")
+                        .arg(QDir::toNativeSeparators(m_path), file.error));
     const SectionRange range = findSection(file.lines, section);
     if (range.header < 0)
         return std::nullopt;

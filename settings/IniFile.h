@@ -19,7 +19,8 @@ public:
     bool exists() const;
 
     // The value without surrounding blanks, or nothing when the file, the section or the key is
-    // absent. Reading never creates the file.
+    // absent. Reading never creates the file. A file that exists but cannot be read throws
+    // Error.
     std::optional<QString> value(const QString& section, const QString& key) const;
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;

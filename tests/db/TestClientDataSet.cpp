@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 
 using Operation = std::function<void(ClientDataSet&)>;
@@ -498,6 +499,8 @@ void TestClientDataSet::convertsToColumnType_data()
     ok("empty text in date and time is NULL", FieldType::DateTime, "", sqlNull());
     ok("empty text in text stays", FieldType::Text, "", "");
     ok("NULL in integer", FieldType::Integer32, sqlNull(), sqlNull());
+    ok("invalid date and time is NULL", FieldType::DateTime, QDateTime(), sqlNull());
+    ok("invalid date is NULL", FieldType::Date, QDate(), sqlNull());
     bad("letters in integer", FieldType::Integer32, "abc", "'abc' is not a valid integer value");
     bad("fraction in integer", FieldType::Integer32, "1.5", "'1.5' is not a valid integer value");
     bad("fractional double in integer", FieldType::Integer64, 1.5,
@@ -505,6 +508,10 @@ void TestClientDataSet::convertsToColumnType_data()
     bad("integer beyond 32 bits", FieldType::Integer32, "3000000000",
         "'3000000000' is not a valid integer value");
     bad("letters in float", FieldType::Float, "x1", "'x1' is not a valid floating point value");
+    bad("not a number in float", FieldType::Float, std::nan(""),
+        "'nan' is not a valid floating point value");
+    bad("infinity in float", FieldType::Float, HUGE_VAL,
+        "'inf' is not a valid floating point value");
     bad("decimal comma", FieldType::Decimal, "1,5", "'1,5' is not a valid floating point value");
     bad("no such day", FieldType::DateTime, "2026-13-40",
         "'2026-13-40' is not a valid date and time");

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <mysql.h>
 
 class TestDbConnection : public QObject
@@ -20,6 +21,10 @@ private slots:
     void literalSurvivesRoundTrip_data();
     void literalSurvivesRoundTrip();
     void failureCarriesServerText();
+    void literalOfValuesWithoutSqlForm_data();
+    void thaiBothWays_data();
+    void thaiBothWays();
+    void literalOfValuesWithoutSqlForm();
     void sameParamsKeepConnectionOpen();
     void rewritesBackslashEscapes_data();
     void rewritesBackslashEscapes();
@@ -125,6 +130,73 @@ void TestDbConnection::literalSurvivesRoundTrip()
         // a value that breaks the statement: the server refuses it
         QFAIL(qPrintable(e.text()));
     }
+}
+
+void TestDbConnection::literalOfValuesWithoutSqlForm_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("literal"); // empty: refused with an error
+    QTest::newRow("invalid date and time") << QVariant(QDateTime()) << "NULL";
+    QTest::newRow("invalid date") << QVariant(QDate()) << "NULL";
+    QTest::newRow("not a number") << QVariant(std::nan("")) << QString();
+    QTest::newRow("infinity") << QVariant(-HUGE_VAL) << QString();
+    QTest::newRow("last second of the year, whole")
+        << QVariant(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))) << "'2026-12-31 23:59:59'";
+}
+
+void TestDbConnection::literalOfValuesWithoutSqlForm()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, literal);
+    try {
+        QCOMPARE(DbConnection::literal(value), literal);
+        QVERIFY2(!literal.isEmpty(), "no error");
+    } catch (const Error& e) {
+        QVERIFY2(literal.isEmpty(), qPrintable(e.text()));
+        QVERIFY2(e.text().contains("not a number that can be stored"), qPrintable(e.text()));
+    }
+}
+
+void TestDbConnection::thaiBothWays_data()
+{
+    QTest::addColumn<QString>("option");  // MySQL.CharSet
+    QTest::addColumn<QString>("charset"); // what the session then uses
+    QTest::addColumn<int>("setNames");    // SET statements beyond those of any connection
+    // UTF8 is asked for as utf8 in the greeting, then as utf8mb4 where the server has it.
+    QTest::newRow("UTF8, server with utf8mb4") << "UTF8"
+                                               << "utf8mb4" << 1;
+    // What a server without utf8mb4 keeps after refusing it.
+    QTest::newRow("utf8 only") << "utf8mb3"
+                               << "utf8mb3" << 0;
+}
+
+void TestDbConnection::thaiBothWays()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, charset);
+    QFETCH(int, setNames);
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.setOption("MySQL.CharSet", option);
+    c.open();
+    const DataPacket session = c.query("select @@character_set_client, @@character_set_results, "
+                                       "@@character_set_connection");
+    QCOMPARE(session.rows[0][0].toString(), charset);
+    QCOMPARE(session.rows[0][1].toString(), charset);
+    QCOMPARE(session.rows[0][2].toString(), charset);
+    const QString sets = "show session status like 'Com_set_option'";
+    DbConnection plain; // the session settings every connection makes
+    plain.setParams(db.params());
+    plain.open();
+    QCOMPARE(c.query(sets).rows[0][1].toInt(), plain.query(sets).rows[0][1].toInt() + setNames);
+    const QString thai = QStringLiteral("นางบุญมี ศรีสุข ๑๒๓");
+    c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
+              DbConnection::literal(thai) + ")");
+    QCOMPARE(c.query("select sys_value from sys_var").rows[0][0].toString(), thai);
+    QCOMPARE(db.value("select sys_value from sys_var").toString(), thai);
+    QCOMPARE(c.query("select length(sys_value) from sys_var").rows[0][0].toInt(),
+             thai.toUtf8().size());
 }
 
 void TestDbConnection::failureCarriesServerText()

@@ -27,6 +27,7 @@ private slots:
     void appliesModifiedDeletedAndKeyChangedRows();
     void duplicateInsertFailsAndGoodRowIsWrittenOnce();
     void reportsWhichChangesWereWritten();
+    void deletionOfRowGoneElsewhereIsDone();
     void applyDeltaWritesValuesInBothModes_data();
     void applyDeltaWritesValuesInBothModes();
     void failedConnectionEndsThePass();
@@ -333,6 +334,35 @@ void TestQueryLayer::reportsWhichChangesWereWritten()
     ds.acceptChanges(r.written);
     QCOMPARE(ds.changeCount(), 1);
     QCOMPARE(ds.changeLog().changes.first().id, log.changes[1].id);
+}
+
+void TestQueryLayer::deletionOfRowGoneElsewhereIsDone()
+{
+    TestDatabase db;
+    db.exec("INSERT INTO serial VALUES ('a', 1), ('b', 2)");
+    db.exec("CREATE TABLE note (txt VARCHAR(10))"); // no key: the row is found by its values
+    db.exec("INSERT INTO note VALUES ('x')");
+    Session s(db);
+    for (const QString sql : {"select * from serial", "select * from note"}) {
+        ClientDataSet ds;
+        ds.load(QueryData(s.dm, sql));
+        ds.setRecNo(0);
+        ds.deleteRow();
+        db.exec(sql.contains("serial") ? "DELETE FROM serial WHERE name='a'"
+                                       : "UPDATE note SET txt='y'"); // another workstation
+        const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
+        if (sql.contains("serial")) {
+            // Found by its key and gone: deleted as intended.
+            QCOMPARE(r.failed, 0);
+            QCOMPARE(r.written.size(), 1);
+        } else {
+            // Without a key, no row with its values may mean a changed row, not a deleted one.
+            QCOMPARE(r.failed, 1);
+            QCOMPARE(r.failures.size(), 1);
+            QCOMPARE(r.failures[0].reason, QString("The row to write was not found"));
+            QCOMPARE(db.value("select txt from note").toString(), QString("y"));
+        }
+    }
 }
 
 void TestQueryLayer::applyDeltaWritesValuesInBothModes_data()

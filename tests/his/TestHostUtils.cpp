@@ -40,6 +40,8 @@ private slots:
     void serialFromNullRowRestarts();
     void serialNumbersDistinctAcrossConnections();
     void serialLockReleasedAfterFailingStep();
+    void serialAtTheEdgeOfItsType_data();
+    void serialAtTheEdgeOfItsType();
     void accessRight_data();
     void accessRight();
     void accessRightRegisteredOnce();
@@ -140,6 +142,60 @@ void TestHostUtils::serialLockReleasedAfterFailingStep()
     db.exec("INSERT INTO serial VALUES ('after', 1)"); // would wait for the lock and fail
     QCOMPARE(db.value("select count(*) from serial").toInt(), 2);
     QCOMPARE(NextSerialNumber(s.dm, "after"), 2); // the program's connection goes on too
+}
+
+void TestHostUtils::serialAtTheEdgeOfItsType_data()
+{
+    QTest::addColumn<QString>("columnType");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QList<qint64>>("numbers"); // handed out before the error, if any
+    QTest::addColumn<QString>("error");         // the start of the error's text
+    QTest::newRow("INT up to its top")
+        << "INT"
+        << "2147483645" << QList<qint64>{2147483646, 2147483647}
+        << "Serial edge stands at 2147483647, the largest number its column holds: it cannot "
+           "give a new number";
+    QTest::newRow("BIGINT past 32 bits")
+        << "BIGINT"
+        << "2147483646" << QList<qint64>{2147483647, 2147483648LL, 2147483649LL} << QString();
+    QTest::newRow("BIGINT up to its top")
+        << "BIGINT"
+        << "9223372036854775806" << QList<qint64>{9223372036854775807LL}
+        << "BIGINT value is out of range"; // the sum overflows before it is stored
+    QTest::newRow("BIGINT UNSIGNED past the signed range")
+        << "BIGINT UNSIGNED"
+        << "9223372036854775806" << QList<qint64>{9223372036854775807LL}
+        << "Serial edge gave 9223372036854775808, which cannot serve as a key";
+    QTest::newRow("below one") << "INT"
+                               << "-1" << QList<qint64>{}
+                               << "Serial edge gave 0, which cannot serve as a key";
+}
+
+void TestHostUtils::serialAtTheEdgeOfItsType()
+{
+    QFETCH(QString, columnType);
+    QFETCH(QString, start);
+    QFETCH(QList<qint64>, numbers);
+    QFETCH(QString, error);
+    TestDatabase db;
+    db.exec("ALTER TABLE serial MODIFY serial_no " + columnType + " NULL");
+    db.exec("INSERT INTO serial VALUES ('edge', " + start + ")");
+    Session s(db);
+    // A server that is not strict keeps the top value of the type instead of failing.
+    s.dm.DSDBConnection.execute("SET SESSION sql_mode=''");
+    for (const qint64 n : numbers)
+        QCOMPARE(NextSerialNumber(s.dm, "edge"), n);
+    if (error.isEmpty())
+        return;
+    try {
+        NextSerialNumber(s.dm, "edge");
+        QFAIL("no error");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().startsWith(error), qPrintable(e.text()));
+    }
+    db.exec("SET SESSION lock_wait_timeout = 3");
+    db.exec("INSERT INTO serial VALUES ('after', 1)"); // would wait for the lock and fail
+    QCOMPARE(NextSerialNumber(s.dm, "after"), 2);
 }
 
 void TestHostUtils::accessRight_data()
@@ -274,6 +330,11 @@ void TestHostUtils::lookupField()
     QCOMPARE(LookupField(s.dm, "computer", "'none'", "depcode", "comdep"), QString());
     QVERIFY(s.messages.texts.isEmpty());
     QVERIFY_THROWS_EXCEPTION(Error, LookupField(s.dm, "computer", "'PC1'", "nocolumn", "comdep"));
+    // An alias without the colon: the query runs, but no column is called "depcode dc".
+    QCOMPARE(LookupField(s.dm, "computer", "'PC1'", "depcode dc", "comdep"), QString());
+    QCOMPARE(LookupField(s.dm, "computer", "'none'", "depcode dc", "comdep"), QString());
+    QCOMPARE(s.messages.texts,
+             QStringList(2, "Error while get string Field 'depcode dc' not found"));
 }
 
 void TestHostUtils::dangerousNamesRoundTrip()

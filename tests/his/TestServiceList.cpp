@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -23,6 +24,12 @@ private slots:
     void gridDeletionReachesTableOnlyBySaveAll();
     void failedRowsStayAndAreReported();
     void closeDropsUnsavedRows();
+    void navigatorOnEmptyGridDoesNothing();
+    void storesTheSecondShown();
+    void hnEqualOnTheServerIsNoChange_data();
+    void hnEqualOnTheServerIsNoChange();
+    void navigatorInsertDoesWhatAddItemDoes();
+    void navigatorInsertNeedsTheBoxes();
 
 private:
     static void pickService(StartFixture& f, const QString& name)
@@ -243,6 +250,116 @@ void TestServiceList::closeDropsUnsavedRows()
     QVERIFY(f.window().isHidden());
     QCOMPARE(f.messages.texts, QStringList());
     QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 2);
+}
+
+void TestServiceList::navigatorOnEmptyGridDoesNothing()
+{
+    StartFixture f;
+    f.db.exec("UPDATE sys_var SET sys_value='000054321' WHERE sys_name='hn_online_for_pelvo'");
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 0);
+    for (const char* name :
+         {"navFirst", "navPrior", "navNext", "navLast", "navPost", "navCancel", "navDelete"})
+        click(f, name);
+    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 0);
+}
+
+void TestServiceList::navigatorInsertDoesWhatAddItemDoes()
+{
+    StartFixture f;
+    QVERIFY(f.startAndWait());
+    const QDateTime when(QDate(2026, 12, 1), QTime(10, 20, 30));
+    f.find<DateBox>("cxDateEdit1")->setValue(when);
+    pickService(f, "ให้สุขศึกษารายบุคคล");
+    click(f, "navAppend");
+    ClientDataSet& list = f.window().serviceList().pp_special_cds;
+    QCOMPARE(list.changeCount(), 1);
+    auto* grid = f.find<QTableView>("cxGrid1");
+    QCOMPARE(grid->currentIndex().row(), list.recNo());
+    QCOMPARE(grid->currentIndex().column(), 2);
+    click(f, "cxButton16");
+    QCOMPARE(f.messages.texts, QStringList());
+    QVERIFY(f.window().isHidden());
+    const DataPacket rows =
+        f.db.query("select vn, hn, dest_hospcode, doctor, pp_special_service_place_type_id, "
+                   "pp_special_type_id, entry_datetime from pp_special where pp_special_id=3");
+    QCOMPARE(rows.rows.size(), 1);
+    const QVector<QVariant>& r = rows.rows[0];
+    QCOMPARE(r[0].toString(), QString("000000000000"));
+    QCOMPARE(r[1].toString(), QString("000012345"));
+    QCOMPARE(r[2].toString(), QString("10669"));
+    QCOMPARE(r[3].toString(), QString("0001"));
+    QCOMPARE(r[4].toInt(), 1);
+    QCOMPARE(r[5].toInt(), 902);
+    QCOMPARE(r[6].toDateTime(), when);
+    QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 3);
+}
+
+void TestServiceList::navigatorInsertNeedsTheBoxes()
+{
+    StartFixture f;
+    QVERIFY(f.startAndWait());
+    click(f, "navAppend"); // no service chosen
+    QCOMPARE(f.messages.texts, QStringList{"invalid  การให้บริการ  !"});
+    QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 2);
+    QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 0);
+}
+
+void TestServiceList::storesTheSecondShown()
+{
+    StartFixture f;
+    QVERIFY(f.startAndWait());
+    auto* date = f.find<DateBox>("cxDateEdit1");
+    QCOMPARE(date->editor()->dateTime().time().msec(), 0); // the start's "now"
+    // Shown as 23:59:59: a server that rounds fractions would store the next day.
+    date->setValue(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 700)));
+    QCOMPARE(date->editor()->dateTime().time().msec(), 0);
+    pickService(f, "ให้สุขศึกษารายบุคคล");
+    click(f, "cxButton5");
+    QStringList inserts;
+    f.window().DSDM().DSDBConnection.setObserver([&](const QString& sql) {
+        if (sql.startsWith("INSERT"))
+            inserts << sql;
+    });
+    click(f, "cxButton16");
+    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(inserts.size(), 1);
+    QVERIFY2(inserts[0].contains("'2026-12-31 23:59:59')"), qPrintable(inserts[0]));
+    QCOMPARE(f.db.value("select entry_datetime from pp_special where pp_special_id=3").toDateTime(),
+             QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+}
+
+void TestServiceList::hnEqualOnTheServerIsNoChange_data()
+{
+    QTest::addColumn<QString>("stored");    // the rows' hn
+    QTest::addColumn<QString>("published"); // hn_online_for_pelvo
+    QTest::newRow("trailing blank") << "000012345"
+                                    << "000012345 ";
+    QTest::newRow("letter case") << "HN12345"
+                                 << "hn12345";
+}
+
+void TestServiceList::hnEqualOnTheServerIsNoChange()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, published);
+    StartFixture f;
+    f.db.exec("UPDATE pp_special SET hn=" + DbConnection::literal(stored));
+    f.db.exec("UPDATE sys_var SET sys_value=" + DbConnection::literal(published) +
+              " WHERE sys_name='hn_online_for_pelvo'");
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 2);
+    QStringList sent;
+    f.window().DSDM().DSDBConnection.setObserver([&](const QString& sql) { sent << sql; });
+    click(f, "cxButton16");
+    QCOMPARE(f.messages.texts, QStringList());
+    QVERIFY(f.window().isHidden());
+    QCOMPARE(sent, QStringList());
+    QCOMPARE(f.db.value("select count(*) from pp_special where hn=binary " +
+                        DbConnection::literal(stored))
+                 .toInt(),
+             2);
 }
 
 QTEST_MAIN(TestServiceList)

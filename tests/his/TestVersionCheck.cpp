@@ -1,5 +1,6 @@
 // The build published in sys_var "application_korvalen", compared at start-up: what is written
 // there, when the update is offered, and what a value that is not a number does to the tick.
+#include "support/LimitedAccount.h"
 #include "support/StartFixture.h"
 
 #include <QtTest>
@@ -28,6 +29,8 @@ private slots:
     void comparesPublishedBuild();
     void notAnIntegerStopsTheTick_data();
     void notAnIntegerStopsTheTick();
+    void failedPublishStillLoadsThePatient_data();
+    void failedPublishStillLoadsThePatient();
 };
 
 void TestVersionCheck::comparesPublishedBuild_data()
@@ -87,6 +90,34 @@ void TestVersionCheck::notAnIntegerStopsTheTick()
     QVERIFY(f.window().isVisible());
     QCOMPARE(f.window().panelText(7), QString());
     QVERIFY(!f.window().serviceList().pp_special_cds.isActive());
+}
+
+void TestVersionCheck::failedPublishStillLoadsThePatient_data()
+{
+    QTest::addColumn<QString>("before"); // empty: no row
+    QTest::addColumn<int>("publishedBuild");
+    QTest::newRow("older build published") << "3680715" << 3680715;
+    QTest::newRow("no row: added without a value") << QString() << 0;
+}
+
+void TestVersionCheck::failedPublishStillLoadsThePatient()
+{
+    QFETCH(QString, before);
+    QFETCH(int, publishedBuild);
+    StartFixture f;
+    if (!before.isEmpty())
+        publish(f.db, before);
+    // May read sys_var and add rows to it, but not change them.
+    const LimitedAccount account(f.db, "LOCK TABLES", [](const QString& table) {
+        return table == "sys_var" ? QString("SELECT, INSERT") : QString("ALL");
+    });
+    f.writeSettings(account.params());
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(published(f.db), before);
+    QCOMPARE(f.window().DSDM().session.PublishedBuild, publishedBuild);
+    QCOMPARE(f.window().panelText(7), patient);
+    QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 2);
 }
 
 QTEST_MAIN(TestVersionCheck)
