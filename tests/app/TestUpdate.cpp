@@ -300,9 +300,9 @@ void TestUpdate::updateStepsAreLogged()
     QVERIFY(u.f.startAndWait());
     DailyLog::install(nullptr);
 
-    QStringList steps;
-    for (const QString& line :
-         QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4)))).split('\n'))
+    QStringList steps; // the log's lines end in CR LF on Windows
+    const QString text = QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4))));
+    for (const QString& line : QString(text).replace(QLatin1String("\r\n"), "\n").split('\n'))
         if (line.contains("] update: "))
             steps << line.mid(line.indexOf("] update: ") + 10);
     QCOMPARE(steps, (QStringList{"published build 3680717, this build 3680716",

@@ -319,7 +319,7 @@ void TestDbConnection::failuresGoToTheLogWithoutPassword()
     DailyLog::install(nullptr);
 
     QFile file(log.fileOf(QDate(2026, 3, 4)));
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text)); // CR LF on Windows
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.contains("statement failed: Table '" + db.name() +
                            ".no_such_table' doesn't exist (1146) on " + target +
