@@ -2,6 +2,7 @@
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QToolButton>
 
 namespace {
@@ -21,6 +22,9 @@ DateBox::DateBox(QWidget* parent)
       m_now(new QToolButton(this)), m_today(new QToolButton(this))
 {
     m_edit->setObjectName(QStringLiteral("cxDateEdit1_edit"));
+    // Western digits in this fixed format whatever the system's locale: a Thai Windows gives Qt
+    // Thai digits, which the box would show and then fail to read back.
+    m_edit->setLocale(QLocale(QLocale::Thai, QLocale::Thailand));
     m_edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     m_edit->setCalendarPopup(true);
     m_edit->setMinimumDateTime(emptyValue);

@@ -31,23 +31,39 @@ public:
 private:
     bool m_over;
 };
+
+// A box of plain text: a message carrying a server's or a file's text is never read as markup.
+QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
+                                QMessageBox::StandardButtons buttons)
+{
+    const NormalPointer pointer;
+    QMessageBox box(icon, title(), QtMessages::displayText(text), buttons,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
 } // namespace
+
+QString QtMessages::displayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
 
 void QtMessages::info(const QString& text)
 {
-    const NormalPointer pointer;
-    QMessageBox::information(QApplication::activeWindow(), title(), text);
+    ask(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 void QtMessages::error(const QString& text)
 {
-    const NormalPointer pointer;
-    QMessageBox::critical(QApplication::activeWindow(), title(), text);
+    ask(QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 bool QtMessages::askYesNo(const QString& text)
 {
-    const NormalPointer pointer;
-    return QMessageBox::question(QApplication::activeWindow(), title(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -8,4 +8,9 @@ public:
     void info(const QString& text) override;
     void error(const QString& text) override;
     bool askYesNo(const QString& text) override;
+
+    // The text as the box shows it: a message keeps its single carriage return as recorded,
+    // which Windows styles would draw as a blank, so each line end (CR, LF or CR LF) becomes
+    // the line break that every style draws.
+    static QString displayText(const QString& text);
 };

@@ -67,7 +67,8 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
         return false;
     // An updater that cannot be started is reported and the old build goes on working: closing
     // now would only bring the nurse back to the same offer at the next start.
-    if (!RunProgram(platform, QStringLiteral("open"), target, QString(), QString())) {
+    if (!RunProgram(platform, QStringLiteral("open"), target, QString(), ShowMode::Normal,
+                    QString())) {
         messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
         return false;
     }

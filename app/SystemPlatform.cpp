@@ -1,6 +1,24 @@
 #include "app/SystemPlatform.h"
 
 #include <QCoreApplication>
+
+bool internetFromConnectionState(bool stateRead, unsigned long flags,
+                                 const std::function<bool()>& publicAddressOpens)
+{
+    constexpr unsigned long configured = 0x40;
+    constexpr unsigned long offline = 0x20;
+    if (stateRead && (flags & configured))
+        return publicAddressOpens();
+    return stateRead && !(flags & offline);
+}
+
+QString SystemPlatform::executablePath()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+#ifndef _WIN32
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -9,15 +27,10 @@
 #include <QSysInfo>
 #include <QUrl>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
 
 QString SystemPlatform::computerName()
 {
@@ -26,10 +39,6 @@ QString SystemPlatform::computerName()
 
 HostLookup SystemPlatform::lookUpHost()
 {
-#ifdef _WIN32
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(1, 1), &wsa);
-#endif
     HostLookup result;
     char name[128] = {};
     if (gethostname(name, sizeof name - 1) == 0) {
@@ -48,9 +57,6 @@ HostLookup SystemPlatform::lookUpHost()
             freeaddrinfo(found);
         }
     }
-#ifdef _WIN32
-    WSACleanup();
-#endif
     return result;
 }
 
@@ -59,19 +65,19 @@ QString SystemPlatform::tempFolder()
     return QDir::toNativeSeparators(QDir::tempPath() + QLatin1Char('/'));
 }
 
-QString SystemPlatform::executablePath()
-{
-    return QCoreApplication::applicationFilePath();
-}
-
 bool SystemPlatform::runProgram(const QString& verb, const QString& file, const QString& parameters,
-                                const QString& folder)
+                                ShowMode show, const QString& folder)
 {
-    Q_UNUSED(verb); // the shell's "open": a program is started, anything else goes to its viewer
+    // The shell's "open": a program is started, anything else goes to its viewer. The window
+    // is the program's own business here.
+    Q_UNUSED(verb);
+    Q_UNUSED(show);
     const QUrl url(file);
     if (url.scheme().startsWith(QLatin1String("http")))
         return QDesktopServices::openUrl(url);
     const QFileInfo info(file);
+    if (!info.exists())
+        return false;
     if (info.isExecutable() && !info.isDir())
         return QProcess::startDetached(file, QProcess::splitCommand(parameters), folder);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
@@ -87,3 +93,5 @@ bool SystemPlatform::internetAvailable()
     return QNetworkInformation::instance()->reachability() !=
            QNetworkInformation::Reachability::Disconnected;
 }
+
+#endif

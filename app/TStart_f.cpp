@@ -37,7 +37,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
@@ -659,7 +658,7 @@ void TStart_f::Image2Click()
     if (!QFileInfo::exists(page))
         return;
     m_platform.runProgram(QStringLiteral("open"), QDir::toNativeSeparators(page), QString(),
-                          QString());
+                          ShowMode::Normal, QString());
 }
 
 void TStart_f::dxNavBar1Item8Click()

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLocale>
 #include <QSysInfo>
 
 namespace {
@@ -54,6 +55,9 @@ int main(int argc, char* argv[])
     answerCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    // Thai texts with Western digits, whatever the workstation's regional settings: a Thai
+    // Windows would otherwise give every number and date box Thai digits.
+    QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
     DailyLog log(DailyLog::standardFolder());
     DailyLog::install(&log);
     SystemPlatform platform;

@@ -9,6 +9,15 @@ struct HostLookup
     QString address; // its first IPv4 address, dotted; empty when there is none
 };
 
+// How the window of a program started through the shell first shows (Windows' show commands;
+// other systems leave it to the program).
+enum class ShowMode {
+    Normal,
+    Hidden,
+    Minimized,
+    Maximized,
+};
+
 struct Platform
 {
     virtual ~Platform() = default;
@@ -20,8 +29,11 @@ struct Platform
     virtual QString tempFolder() = 0;
     // Full path of the running executable.
     virtual QString executablePath() = 0;
-    // Starts a file or address through the shell; false when it could not be started.
+    // Starts a file or address through the shell with the verb ("open"; on Windows "runas" and
+    // a program's need for administrator rights raise the consent prompt), its parameters as one
+    // command-line text, the show mode and the working folder (empty: the caller's). Does not
+    // wait; false when it could not be started.
     virtual bool runProgram(const QString& verb, const QString& file, const QString& parameters,
-                            const QString& folder) = 0;
+                            ShowMode show, const QString& folder) = 0;
     virtual bool internetAvailable() = 0;
 };

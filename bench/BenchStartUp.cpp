@@ -30,15 +30,30 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+// psapi.h needs windows.h first
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 namespace {
 
+// The process's peak resident memory: the peak working set on Windows.
 long peakKiB()
 {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return long(counters.PeakWorkingSetSize / 1024);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+#endif
 }
 
 int runProgram(const QString& database, const QString& statementFile)

@@ -4,8 +4,10 @@
 #include "base/Error.h"
 #include "db/SqlValue.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <cmath>
 #include <errmsg.h>
@@ -102,6 +104,14 @@ bool connectionFailed(unsigned int code)
 
 } // namespace
 
+QString DbConnection::clientPluginFolder()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/plugin"));
+    return folder.exists() ? QDir::toNativeSeparators(folder.absolutePath()) : QString();
+}
+
 DbConnection::~DbConnection()
 {
     close();
@@ -132,6 +142,9 @@ void DbConnection::open()
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &m_limits.connectSeconds);
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &m_limits.readSeconds);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_limits.writeSeconds);
+    const QString plugins = clientPluginFolder();
+    if (!plugins.isEmpty()) // the library opens plugin files by ANSI name on Windows
+        mysql_options(mysql, MYSQL_PLUGIN_DIR, plugins.toLocal8Bit().constData());
     // UTF8 is asked for as utf8, which every server knows: a server that does not know the
     // character set named in the greeting silently takes its own default instead.
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));

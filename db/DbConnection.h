@@ -87,6 +87,11 @@ public:
         m_observer = std::move(observer);
     }
 
+    // Where connections load Connector/C's client plugins (caching_sha2_password for MySQL 8
+    // accounts, and others): the folder "plugin" beside the program when there is one, as the
+    // Windows installation has it; otherwise empty, and the library looks in its own folder.
+    static QString clientPluginFolder();
+
     // A MySQL string literal for the value, quotes included, for statements built here.
     static QString literal(const QString& value);
     // A MySQL literal for any value of a packet: NULL, a number, a date, a text.

@@ -1,10 +1,12 @@
 #pragma once
 // Process-wide values of one run: who works at which computer, for which hospital.
+#include "KorvalenVersion.h"
+
 #include <QString>
 
 struct SessionValues
 {
-    static constexpr int BuildNumber = 3680716;
+    static constexpr int BuildNumber = KORVALEN_BUILD_NUMBER;
     QString ComputerName; // host-lookup name
     QString HostAddress;  // its first IPv4 address
     QString LoginName;

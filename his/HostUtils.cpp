@@ -297,9 +297,9 @@ QString BoolToYN(bool value)
 }
 
 bool RunProgram(Platform& platform, const QString& verb, const QString& file,
-                const QString& parameters, const QString& folder)
+                const QString& parameters, ShowMode show, const QString& folder)
 {
-    return platform.runProgram(verb, file, parameters, folder);
+    return platform.runProgram(verb, file, parameters, show, folder);
 }
 
 bool IsInternetAvailable(Platform& platform)

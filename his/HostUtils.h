@@ -6,6 +6,7 @@
 
 class TDSDM;
 struct Platform;
+enum class ShowMode;
 
 // sys_var value of the name; empty when missing, and the row is then created. Reports its own
 // errors ("Error : Get Variable ...") and never throws.
@@ -36,5 +37,5 @@ QString GetLocalComputerName(Platform& platform);
 QString GetTempFolder(Platform& platform);
 QString BoolToYN(bool value);
 [[nodiscard]] bool RunProgram(Platform& platform, const QString& verb, const QString& file,
-                              const QString& parameters, const QString& folder);
+                              const QString& parameters, ShowMode show, const QString& folder);
 bool IsInternetAvailable(Platform& platform);

@@ -41,7 +41,9 @@ void TestCommandLine::answersWithoutDisplay()
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    // A console line ends in CR LF on Windows.
+    const QString out =
+        QString::fromUtf8(program.readAllStandardOutput()).replace(QLatin1String("\r\n"), "\n");
     if (said.size() == 1)
         QCOMPARE(out, said.first() + "\n");
     for (const QString& part : said)

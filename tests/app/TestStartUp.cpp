@@ -331,7 +331,7 @@ void TestStartUp::startUpIsLogged()
     QCOMPARE(f.messages.texts, QStringList());
 
     QFile file(log.fileOf(QDate(2026, 3, 4)));
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text)); // CR LF on Windows
     const QString text = QString::fromUtf8(file.readAll());
     const QString target = QString("his@127.0.0.1:%1/%2").arg(f.db.params().port).arg(f.db.name());
     for (const QString& entry :

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QNetworkProxy>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QtTest>
 #include <memory>
 
@@ -24,6 +25,13 @@ QByteArray makeBody(int size)
     for (int i = 0; i < size; ++i)
         body[i] = char((i * 31 + i / 256) % 256);
     return body;
+}
+
+// The operating system's reason, in its own words, why a file cannot be written there.
+QString writeFailure(const QString& path)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) ? QStringLiteral("(writable)") : file.errorString();
 }
 
 QByteArray contents(const QString& path)
@@ -234,8 +242,7 @@ void TestUpdate::failedUpdateStopsTheTick_data()
         << QStringList{"/to-file"};
     QTest::newRow("file cannot be written")
         << QVariant("{server}/file") << false
-        << failed + "Cannot write the update file {target}: No such file or directory"
-        << QStringList{"/file"};
+        << failed + "Cannot write the update file {target}: {reason}" << QStringList{"/file"};
 }
 
 void TestUpdate::failedUpdateStopsTheTick()
@@ -251,7 +258,9 @@ void TestUpdate::failedUpdateStopsTheTick()
     u.f.messages.answers << true;
     QVERIFY(u.f.startAndWait());
 
-    error.replace("{server}", base).replace("{target}", u.target());
+    error.replace("{server}", base)
+        .replace("{target}", QDir::toNativeSeparators(u.target()))
+        .replace("{reason}", writeFailure(u.target()));
     QCOMPARE(u.f.messages.texts, (QStringList{confirmation, error}));
     QCOMPARE(server->pathsAsked(), requests);
     QVERIFY(!QFile::exists(u.target()));
@@ -291,9 +300,9 @@ void TestUpdate::updateStepsAreLogged()
     QVERIFY(u.f.startAndWait());
     DailyLog::install(nullptr);
 
-    QStringList steps;
-    for (const QString& line :
-         QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4)))).split('\n'))
+    QStringList steps; // the log's lines end in CR LF on Windows
+    const QString text = QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4))));
+    for (const QString& line : QString(text).replace(QLatin1String("\r\n"), "\n").split('\n'))
         if (line.contains("] update: "))
             steps << line.mid(line.indexOf("] update: ") + 10);
     QCOMPARE(steps, (QStringList{"published build 3680717, this build 3680716",

@@ -18,16 +18,17 @@ QDateTime at(const QString& when)
     return QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-QByteArray bytes(const QString& path)
+QByteArray bytes(const QString& path, QIODevice::OpenMode mode = QIODevice::ReadOnly)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return file.open(mode) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The text, without the UTF-8 mark.
+// The text, without the UTF-8 mark; a line ends in "\n" however the system writes it (Windows
+// writes the log's lines with CR LF, for Notepad).
 QString contents(const QString& path)
 {
-    return QString::fromUtf8(bytes(path));
+    return QString::fromUtf8(bytes(path, QIODevice::ReadOnly | QIODevice::Text));
 }
 
 void touch(const QString& path)

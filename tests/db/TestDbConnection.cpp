@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <mysql.h>
 
 class TestDbConnection : public QObject
 {
@@ -29,6 +30,9 @@ private slots:
     void rewritesBackslashEscapes();
     void lostConnectionStaysDownUntilReopened();
     void failuresGoToTheLogWithoutPassword();
+    void connectsWithAccountOfClientPlugin();
+    void loadsClientPluginsOfMySql8Accounts_data();
+    void loadsClientPluginsOfMySql8Accounts();
 
 private:
     std::unique_ptr<TestDatabase> m_valuesDb; // one for every row of the value table
@@ -315,7 +319,7 @@ void TestDbConnection::failuresGoToTheLogWithoutPassword()
     DailyLog::install(nullptr);
 
     QFile file(log.fileOf(QDate(2026, 3, 4)));
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text)); // CR LF on Windows
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.contains("statement failed: Table '" + db.name() +
                            ".no_such_table' doesn't exist (1146) on " + target +
@@ -333,6 +337,59 @@ void TestDbConnection::failuresGoToTheLogWithoutPassword()
     QVERIFY(text.contains("\n    Not connected to the database server\n    select 2\n"));
     QVERIFY(!text.contains("never-in-the-log"));
     QVERIFY(!text.contains(db.params().password));
+}
+
+void TestDbConnection::connectsWithAccountOfClientPlugin()
+{
+    // An account whose authentication needs a client plugin that Connector/C loads from a file
+    // (client_ed25519, as caching_sha2_password for a MySQL 8 account).
+    TestDatabase db;
+    if (db.value("select count(*) from information_schema.plugins where plugin_name='ed25519'")
+            .toInt() == 0)
+        db.exec("INSTALL SONAME 'auth_ed25519'");
+    const QString account = "ed_" + db.name();
+    db.exec("CREATE USER '" + account +
+            "'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('plug-pass')");
+    db.exec("GRANT SELECT ON " + db.name() + ".* TO '" + account + "'@'127.0.0.1'");
+    ConnectionValues p = db.params();
+    p.user = account;
+    p.password = "plug-pass";
+    DbConnection c;
+    c.setParams(p);
+    QString failure;
+    try {
+        c.open();
+    } catch (const Error& e) {
+        failure = e.text();
+    }
+    db.exec("DROP USER '" + account + "'@'127.0.0.1'");
+    QCOMPARE(failure, QString());
+    QVERIFY(c.isOpen());
+}
+
+void TestDbConnection::loadsClientPluginsOfMySql8Accounts_data()
+{
+    QTest::addColumn<QByteArray>("plugin");
+    QTest::newRow("caching_sha2_password") << QByteArray("caching_sha2_password");
+    QTest::newRow("sha256_password") << QByteArray("sha256_password");
+    QTest::newRow("client_ed25519") << QByteArray("client_ed25519");
+}
+
+void TestDbConnection::loadsClientPluginsOfMySql8Accounts()
+{
+    QFETCH(QByteArray, plugin);
+    MYSQL* mysql = mysql_init(nullptr);
+    QVERIFY(mysql);
+    const QString folder = DbConnection::clientPluginFolder();
+    if (!folder.isEmpty())
+        mysql_options(mysql, MYSQL_PLUGIN_DIR, folder.toLocal8Bit().constData());
+    // Finds the plugin among those loaded already, or loads it from its file.
+    constexpr int authenticationPlugin = 2; // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
+    const bool loaded =
+        mysql_client_find_plugin(mysql, plugin.constData(), authenticationPlugin) != nullptr;
+    const QString error = QString::fromUtf8(mysql_error(mysql));
+    mysql_close(mysql);
+    QVERIFY2(loaded, qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)

@@ -18,7 +18,7 @@ struct FakePlatform final : Platform
     HostLookup lookUpHost() override { return host; }
     QString tempFolder() override { return temp; }
     QString executablePath() override { return executable; }
-    bool runProgram(const QString& verb, const QString& file, const QString&,
+    bool runProgram(const QString& verb, const QString& file, const QString&, ShowMode,
                     const QString&) override
     {
         started << verb + QLatin1Char(' ') + file;

@@ -2,6 +2,7 @@
 
 #include "support/TestDatabase.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,10 +12,91 @@
 #include <chrono>
 #include <csignal>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+// The Windows test programs run under Wine, and the server and its script are Linux programs.
+// Wine starts a Linux program but cannot wait for it, so a command's end is signalled by a file,
+// in a folder that both sides name: Wine's kernel32 translates the names.
+namespace {
+template <typename Function> Function wineFunction(const char* name)
+{
+    const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(found));
+}
+
+QString serverFolderTemplate()
+{
+    using ToDos = WCHAR*(CDECL*)(const char*);
+    const auto toDos = wineFunction<ToDos>("wine_get_dos_file_name");
+    if (!toDos)
+        qFatal("Stopping and starting a MariaDB server of the test's own needs Linux under Wine");
+    WCHAR* tmp = toDos("/tmp");
+    const QString folder = QString::fromWCharArray(tmp);
+    HeapFree(GetProcessHeap(), 0, tmp);
+    return folder + QStringLiteral("\\korvalen-server-XXXXXX");
+}
+
+// The server runs on Linux: its signals by their Linux numbers.
+constexpr int SIGCONT = 18;
+constexpr int SIGSTOP = 19;
+} // namespace
+
+PrivateServer::PrivateServer() : m_dir(serverFolderTemplate())
+{
+    start();
+}
+
+QString PrivateServer::unixFolder() const
+{
+    return QStringLiteral("/tmp/") + QDir(m_dir.path()).dirName();
+}
+
+void PrivateServer::runShell(const QString& command)
+{
+    QFile script(m_dir.filePath(QStringLiteral("run.sh")));
+    QFile::remove(m_dir.filePath(QStringLiteral("run.rc")));
+    if (!script.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(script.fileName()));
+    script.write(QStringLiteral("cd '%1'\n"
+                                "%2 >run.log 2>&1\n"
+                                "echo $? >run.rc.tmp && mv run.rc.tmp run.rc\n")
+                     .arg(unixFolder(), command)
+                     .toUtf8());
+    script.close();
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                 {unixFolder() + QStringLiteral("/run.sh")}))
+        qFatal("Wine did not start /bin/sh");
+    QFile rc(m_dir.filePath(QStringLiteral("run.rc")));
+    for (QDeadlineTimer deadline(60000); !rc.exists(); QThread::msleep(20)) {
+        if (deadline.hasExpired())
+            qFatal("%s did not end within a minute", qPrintable(command));
+    }
+    if (!rc.open(QIODevice::ReadOnly) || rc.readAll().trimmed() != "0") {
+        QFile log(m_dir.filePath(QStringLiteral("run.log")));
+        log.open(QIODevice::ReadOnly);
+        qFatal("%s failed: %s", qPrintable(command), log.readAll().constData());
+    }
+}
+#else
 PrivateServer::PrivateServer()
 {
     start();
 }
+
+QString PrivateServer::unixFolder() const
+{
+    return m_dir.path();
+}
+
+void PrivateServer::runShell(const QString& command)
+{
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(command), p.readAllStandardError().constData());
+}
+#endif
 
 PrivateServer::~PrivateServer()
 {
@@ -28,8 +110,14 @@ qint64 PrivateServer::signalServer(int signal)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("the private server has no pid file");
     const qint64 pid = file.readAll().trimmed().toLongLong();
+#ifdef Q_OS_WIN
+    if (pid <= 0)
+        qFatal("the private server's pid file names no process");
+    runShell(QStringLiteral("kill -%1 %2").arg(signal).arg(pid));
+#else
     if (pid <= 0 || ::kill(pid_t(pid), signal) != 0)
         qFatal("cannot signal the private server's process %lld", pid);
+#endif
     return pid;
 }
 
@@ -96,15 +184,9 @@ void PrivateServer::resume()
 
 void PrivateServer::run(const QString& command)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (m_port)
-        env.insert(QStringLiteral("DB_PORT"), QString::number(m_port));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TEST_SCRIPTS_DIR "/db"), {command, m_dir.path()});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("scripts/db %s failed: %s", qPrintable(command),
-               p.readAllStandardError().constData());
+    const QString port = m_port ? QStringLiteral("DB_PORT=%1 ").arg(m_port) : QString();
+    runShell(
+        QStringLiteral("%1'" TEST_SCRIPTS_DIR "/db' %2 '%3'").arg(port, command, unixFolder()));
 }
 
 void PrivateServer::start()

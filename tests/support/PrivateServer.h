@@ -30,6 +30,10 @@ public:
 
 private:
     void run(const QString& command);
+    // Runs a shell command on the machine's Linux side (the server's), and waits for it.
+    void runShell(const QString& command);
+    // The server's folder as the Linux side names it.
+    QString unixFolder() const;
     qint64 signalServer(int signal); // returns the process id
     QTemporaryDir m_dir;
     int m_port = 0;

@@ -1,0 +1,93 @@
+# Windows builds, included after the targets: the program's icon and version resource, the DLLs
+# and plugin folders copied beside the programs in bin/, and the installer (CPack with NSIS).
+
+target_sources(korvalen-app PRIVATE ${CMAKE_SOURCE_DIR}/app/Korvalen.rc)
+
+# What the programs load at run time, as "destination folder|file" pairs ("." is the program's
+# own folder). Qt finds its plugins in folders beside the program; Connector/C finds its client
+# plugins in plugin/ because the connection tells it so.
+set(_runtime)
+foreach(_module Core Gui Widgets Network)
+    list(APPEND _runtime ".|$<TARGET_FILE:Qt6::${_module}>")
+endforeach()
+list(APPEND _runtime
+    "platforms|$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>"
+    "styles|$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>"
+    "tls|$<TARGET_FILE:Qt6::QSchannelBackendPlugin>"
+    ".|${MARIADB_DLL}")
+file(GLOB _mariadb_plugins ${MARIADB_PLUGIN_DIR}/*.dll)
+foreach(_plugin ${_mariadb_plugins})
+    list(APPEND _runtime "plugin|${_plugin}")
+endforeach()
+if(MINGW)
+    # The MinGW runtime of the compiler that built the programs (its posix-threads variant).
+    foreach(_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+                        OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(_path "${_path}" ABSOLUTE)
+        if(NOT EXISTS "${_path}")
+            message(FATAL_ERROR "The MinGW runtime ${_dll} was not found")
+        endif()
+        list(APPEND _runtime ".|${_path}")
+    endforeach()
+endif()
+# Only the build folder needs these: Qt Test for the test programs, the offscreen platform they
+# run on.
+set(_build_only
+    ".|$<TARGET_FILE:Qt6::Test>"
+    "platforms|$<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>")
+
+set(_bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set(_copy)
+foreach(_entry ${_runtime} ${_build_only})
+    string(REPLACE "|" ";" _pair "${_entry}")
+    list(GET _pair 0 _folder)
+    list(GET _pair 1 _file)
+    list(APPEND _copy COMMAND ${CMAKE_COMMAND} -E make_directory ${_bin}/${_folder}
+                      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_file} ${_bin}/${_folder})
+    if(NOT _entry IN_LIST _build_only)
+        install(FILES ${_file} DESTINATION ${_folder})
+    endif()
+endforeach()
+add_custom_target(windows_runtime ${_copy} VERBATIM)
+add_dependencies(korvalen windows_runtime)
+
+# The installer: the program, its help page, the settings writer for pre-filling settings files,
+# and what they load. The connection dialog writes the settings file beside the program, so the nurses' accounts
+# get the right to change files in the program's folder; the folder is therefore not under
+# Program Files.
+install(TARGETS korvalen-app korvalen-settings RUNTIME DESTINATION .)
+install(FILES ${KORVALEN_PROGRAM_DIR}/Korvalen-help.html DESTINATION .)
+# The build keeps debug information and symbol tables; the installed files go without them.
+if(CMAKE_STRIP)
+    install(CODE "
+        file(GLOB_RECURSE _binaries \"\${CMAKE_INSTALL_PREFIX}/*.exe\" \"\${CMAKE_INSTALL_PREFIX}/*.dll\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \${_binaries})")
+endif()
+set(CPACK_GENERATOR NSIS)
+set(CPACK_PACKAGE_NAME "Korvalen")
+set(CPACK_PACKAGE_VENDOR "Korvalen")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PP Special recorder for HOSxP")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${KORVALEN_BUILD_NUMBER}")
+set(CPACK_PACKAGE_FILE_NAME "Korvalen-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}-build${KORVALEN_BUILD_NUMBER}-setup")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Korvalen")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Korvalen")
+set(CPACK_PACKAGE_EXECUTABLES "Korvalen;PP Special")
+set(CPACK_NSIS_INSTALL_ROOT "C:")
+set(CPACK_NSIS_DISPLAY_NAME "PP Special (Korvalen)")
+set(CPACK_NSIS_PACKAGE_NAME "PP Special (Korvalen)")
+set(CPACK_NSIS_INSTALLED_ICON_NAME "Korvalen.exe")
+set(CPACK_NSIS_MUI_ICON "${CMAKE_SOURCE_DIR}/app/images/korvalen.ico")
+set(CPACK_NSIS_MUI_UNIICON "${CMAKE_SOURCE_DIR}/app/images/korvalen.ico")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN "Korvalen.exe")
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# A 64-bit setup program, like the program it installs.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# Users (S-1-5-32-545) may change files in the program's folder: the settings file lives there.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+    "nsExec::ExecToLog 'icacls \\\"$INSTDIR\\\" /grant *S-1-5-32-545:(OI)(CI)M'")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA
+    "CreateShortCut '$DESKTOP\\\\PP Special.lnk' '$INSTDIR\\\\Korvalen.exe'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\PP Special.lnk'")
+include(CPack)
