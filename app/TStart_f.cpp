@@ -2,6 +2,8 @@
 
 #include "app/DateBox.h"
 #include "app/LookupBox.h"
+#include "app/SelfUpdate.h"
+#include "app/ServiceGrid.h"
 #include "base/BusyScope.h"
 #include "base/DailyLog.h"
 #include "base/Guard.h"
@@ -35,7 +37,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
@@ -53,7 +54,6 @@ namespace {
 
 // The program's own page, installed beside the executable; the banner opens it.
 const char* const BannerPage = "Korvalen-help.html";
-const char* const UpdaterFileName = "Quorbel_for_HOSxP_update.exe";
 
 // What busy looks like in this program: the wait pointer over every window.
 void showWaitPointer(bool busy)
@@ -62,21 +62,6 @@ void showWaitPointer(bool busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::restoreOverrideCursor();
-}
-
-// Blanks and control characters only (or nothing at all).
-bool isBlank(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= ' '; });
-}
-
-// Replaces the file in one step, so no half-written updater is ever left to start.
-void writeWholeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot write the update file %1: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 // The low 32 bits of a byte count, as the progress bar takes them.
@@ -99,51 +84,6 @@ QLabel* makeLabel(QWidget* parent, const QString& caption)
     l->setAccessibleName(caption);
     return l;
 }
-
-// Keeps a table's columns at fixed proportions of its width; moves Enter like Tab, row by row in
-// the one column that takes the focus; Tab on the last row leaves the grid; Delete deletes.
-class GridKeys : public QObject
-{
-public:
-    GridKeys(QTableView* view, std::function<void()> relayout, std::function<void()> deleteRow)
-        : QObject(view), m_view(view), m_relayout(std::move(relayout)),
-          m_deleteRow(std::move(deleteRow))
-    {
-        view->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-            m_relayout();
-        if (watched != m_view || event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto chords = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-        if (key->key() == Qt::Key_Delete && !(key->modifiers() & chords)) {
-            m_deleteRow();
-            return true;
-        }
-        const bool tab = key->key() == Qt::Key_Tab;
-        if (!tab && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            return false;
-        const QModelIndex at = m_view->currentIndex();
-        const int rows = m_view->model()->rowCount();
-        // Left to the view, Tab moves the focus on to the next control.
-        if (tab && (rows == 0 || at.row() == rows - 1))
-            return false;
-        if (rows > 0) {
-            const int next = at.isValid() ? (at.row() + 1) % rows : 0;
-            m_view->setCurrentIndex(m_view->model()->index(next, 2));
-        }
-        return true;
-    }
-
-private:
-    QTableView* m_view;
-    std::function<void()> m_relayout;
-    std::function<void()> m_deleteRow;
-};
 
 } // namespace
 
@@ -448,118 +388,13 @@ QWidget* TStart_f::buildWorkingArea()
 
 QWidget* TStart_f::buildGrid()
 {
-    auto* box = new QWidget(this);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(0);
-
-    ClientDataSet& list = m_serviceList.pp_special_cds;
-    m_gridModel = new DataSetModel(
-        &list,
-        {
-            {QStringLiteral("pp_special_id"), QStringLiteral("ลำดับ")},
-            {QStringLiteral("dest_hospcode"), QStringLiteral("รหัสหน่วยงาน")},
-            {QStringLiteral("pp_special_type_id"), QStringLiteral("งานที่ให้บริการ"),
-             &pp_special_type_cds, QStringLiteral("pp_special_type_id"),
-             QStringLiteral("pp_special_type_name"), true},
-            {QStringLiteral("pp_special_service_place_type_id"), QStringLiteral("สถานที่"),
-             &pp_special_service_place_type_cds, QStringLiteral("pp_special_service_place_type_id"),
-             QStringLiteral("pp_special_service_place_type_name")},
-            {QStringLiteral("doctor"), QStringLiteral("เจ้าหน้าที่"), &doctor_cds,
-             QStringLiteral("code"), QStringLiteral("name")},
-        },
+    m_grid = new ServiceGrid(
+        m_serviceList.pp_special_cds,
+        {pp_special_type_cds, pp_special_service_place_type_cds, doctor_cds}, m_messages,
+        {[this](std::function<void()> h) { handle(h); },
+         [this](std::function<void()> h) { press(h); }, [this] { cxButton5Click(); }},
         this);
-    m_grid = new QTableView(box);
-    m_grid->setObjectName(QStringLiteral("cxGrid1"));
-    m_grid->setAccessibleName(QStringLiteral("รายการบริการ"));
-    m_grid->setModel(m_gridModel);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    m_grid->setItemDelegateForColumn(
-        2, new LookupDelegate(pp_special_type_cds, QStringLiteral("pp_special_type_id"),
-                              QStringLiteral("pp_special_type_name"), m_grid));
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
-    m_grid->setTabKeyNavigation(false);
-    new GridKeys(
-        m_grid, [this] { layOutGridColumns(); }, [this] { handle([this] { deleteGridRow(); }); });
-    layout->addWidget(m_grid, 1);
-
-    // Footer: the row count under the service column.
-    auto* footer = new QFrame(box);
-    footer->setFrameShape(QFrame::StyledPanel);
-    footer->setFixedHeight(22);
-    m_gridFooter = new QLabel(QStringLiteral("0"), footer);
-    m_gridFooter->setObjectName(QStringLiteral("cxGrid1Footer"));
-    m_gridFooter->setAccessibleName(QStringLiteral("จำนวนรายการ"));
-    layout->addWidget(footer);
-
-    // Navigator: move, append, delete, post, cancel.
-    auto* navigator = new QWidget(box);
-    navigator->setObjectName(QStringLiteral("cxGrid1Navigator"));
-    auto* navRow = new QHBoxLayout(navigator);
-    navRow->setContentsMargins(0, 2, 0, 0);
-    navRow->setSpacing(1);
-    auto nav = [&](const char* name, const QString& text, const QString& hint, auto action) {
-        auto* b = new QToolButton(navigator);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, action] { press(action); });
-        navRow->addWidget(b);
-    };
-    // On an empty list there is nowhere to move.
-    nav("navFirst", QStringLiteral("|◀"), QStringLiteral("รายการแรก"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(0);
-    });
-    nav("navPrior", QStringLiteral("◀"), QStringLiteral("รายการก่อนหน้า"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(std::max(0, list.recNo() - 1));
-    });
-    nav("navNext", QStringLiteral("▶"), QStringLiteral("รายการถัดไป"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(std::min(list.rowCount() - 1, list.recNo() + 1));
-    });
-    nav("navLast", QStringLiteral("▶|"), QStringLiteral("รายการสุดท้าย"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(list.rowCount() - 1);
-    });
-    // A new row is Add item's row: with its id, visit, HN, staff, place and date. A bare row
-    // would reach the table without its key.
-    nav("navAppend", QStringLiteral("+"), QStringLiteral("เพิ่มแถว"), [this, &list] {
-        const int rows = list.rowCount();
-        cxButton5Click();
-        if (list.rowCount() > rows) {
-            m_grid->setFocus();
-            m_grid->setCurrentIndex(m_gridModel->index(list.recNo(), 2));
-        }
-    });
-    nav("navDelete", QStringLiteral("−"), QStringLiteral("ลบแถว"), [this] { deleteGridRow(); });
-    nav("navPost", QStringLiteral("✓"), QStringLiteral("บันทึกแถว"), [&list] { list.post(); });
-    nav("navCancel", QStringLiteral("✗"), QStringLiteral("ยกเลิกการแก้ไข"),
-        [&list] { list.cancel(); });
-    navRow->addStretch(1);
-    layout->addWidget(navigator);
-
-    // The grid's current row and the list's current row follow each other.
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, &list](const QModelIndex& now) {
-                if (now.isValid() && now.row() != list.recNo())
-                    handle([&] { list.setRecNo(now.row()); });
-            });
-    connect(&list, &ClientDataSet::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && m_grid->currentIndex().row() != row)
-            m_grid->setCurrentIndex(m_gridModel->index(row, 2));
-    });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_gridModel, signal, this, [this] { updateGridFooter(); });
-    connect(m_gridModel, &QAbstractItemModel::modelReset, this, [this] { updateGridFooter(); });
-    return box;
+    return m_grid;
 }
 
 QWidget* TStart_f::buildBottomBar()
@@ -688,6 +523,11 @@ void TStart_f::openConnectionDialog()
     dialog.exec();
 }
 
+ConnectionValues TStart_f::connectionValues() const
+{
+    return ConnectionValues{host_value, user_value, password_value, db_value, port_value};
+}
+
 void TStart_f::keepAndConnect(const ConnectionValues& values)
 {
     password_value = values.password;
@@ -709,9 +549,8 @@ void TStart_f::LoadSessionUser()
 {
     setPanel(3, findLoggedInUser(*m_dm));
     showConnectionPanels();
-    pp_special_service_place_type_cds.load(
-        QueryData(*m_dm, QStringLiteral("select * from pp_special_service_place_type")));
-    doctor_cds.load(QueryData(*m_dm, QStringLiteral("select * from doctor where active=\"Y\"")));
+    pp_special_service_place_type_cds.load(readPlaces(*m_dm));
+    doctor_cds.load(readActiveStaff(*m_dm));
     fillLookups();
 }
 
@@ -737,12 +576,7 @@ void TStart_f::Timer1Timer()
     showConnectionPanels();
     Timer_start.start();
     cxDateEdit1->setValue(QDateTime::currentDateTime());
-    hospital_name->setText(
-        QueryValue(
-            *m_dm,
-            QStringLiteral(
-                "select concat(hospitalcode,\" : \",hospitalname)as cc  from opdconfig limit 1"))
-            .toString());
+    hospital_name->setText(readHospitalHeader(*m_dm));
     const bool newer = checkPublishedBuild(*m_dm);
     logNote(QStringLiteral("update"), QStringLiteral("published build %1, this build %2")
                                           .arg(m_dm->session.PublishedBuild)
@@ -765,10 +599,7 @@ void TStart_f::visitContextStep()
         m_messages.info(QStringLiteral("ไม่พบ user ที่ใช้งาน HOSxP !"));
         return;
     }
-    pp_special_type_cds.load(QueryData(
-        *m_dm,
-        QStringLiteral(
-            "select pp_special_type_id,pp_special_type_name,hos_guid from pp_special_type")));
+    pp_special_type_cds.load(readServiceTypes(*m_dm));
     fillLookups();
     m_serviceList.load(*m_dm, Visit{fhn, s.CurrentVn});
     ClientDataSet& list = m_serviceList.pp_special_cds;
@@ -931,44 +762,10 @@ void TStart_f::cxButton3Click()
 
 void TStart_f::update_now()
 {
-    if (!IsInternetAvailable(m_platform)) {
-        m_messages.info(QStringLiteral("โปรตตรวจสอบ Internet ! "));
+    const UpdaterProgress progress{[this](WorkMode m, qint64 n) { IdHTTP1WorkBegin(m, n); },
+                                   [this](WorkMode m, qint64 n) { IdHTTP1Work(m, n); }};
+    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progress))
         return;
-    }
-    if (!m_messages.askYesNo(QStringLiteral("Please confirm Download New Version and install  ?")))
-        return;
-    const QString fileName = QFileInfo(m_platform.executablePath()).fileName();
-    const QVariant url = QueryValue(*m_dm, QStringLiteral("select url from patch where filename=") +
-                                               sqlValue(fileName));
-    const QString address = isSqlNull(url) ? QString() : url.toString();
-    if (isBlank(address))
-        throw Error(QStringLiteral("Invalid Upgrade URL"));
-    const QString target = GetTempFolder(m_platform) + QLatin1String(UpdaterFileName);
-    logNote(QStringLiteral("update"),
-            QStringLiteral("downloading %1 to %2").arg(address, QDir::toNativeSeparators(target)));
-    try {
-        const BusyScope busy;
-        Downloader IdHTTP1;
-        connect(&IdHTTP1, &Downloader::workBegin, this, &TStart_f::IdHTTP1WorkBegin);
-        connect(&IdHTTP1, &Downloader::work, this, &TStart_f::IdHTTP1Work);
-        const QByteArray updater = IdHTTP1.get(address);
-        writeWholeFile(target, updater);
-        logNote(QStringLiteral("update"), QStringLiteral("%1 bytes saved").arg(updater.size()));
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
-                                   "หรือแจ้งผู้ดูแลระบบ\n") +
-                    e.text());
-    }
-    if (!QFileInfo::exists(target))
-        return;
-    // An updater that cannot be started is reported and the old build goes on working: closing
-    // now would only bring the nurse back to the same offer at the next start.
-    if (!RunProgram(m_platform, QStringLiteral("open"), target, QString(), ShowMode::Normal,
-                    QString())) {
-        m_messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
-        return;
-    }
-    logNote(QStringLiteral("update"), QStringLiteral("updater started; the program closes"));
     m_updaterStarted = true;
     cxButton3Click();
 }
@@ -985,34 +782,4 @@ void TStart_f::IdHTTP1Work(WorkMode mode, qint64 count)
 {
     if (mode == WorkMode::Read)
         ProgressBar1->setValue(low32(count));
-}
-
-void TStart_f::deleteGridRow()
-{
-    ClientDataSet& list = m_serviceList.pp_special_cds;
-    if (list.recNo() < 0)
-        return;
-    if (m_messages.askYesNo(QStringLiteral("ลบรายการนี้ ?")))
-        list.deleteRow();
-}
-
-void TStart_f::layOutGridColumns()
-{
-    static const int widths[] = {31, 72, 384, 88, 129};
-    const int total = 31 + 72 + 384 + 88 + 129;
-    const int available = m_grid->viewport()->width();
-    int used = 0;
-    for (int i = 0; i < 5; ++i) {
-        const int w = i == 4 ? available - used : available * widths[i] / total;
-        m_grid->setColumnWidth(i, std::max(w, 10));
-        used += w;
-    }
-    updateGridFooter();
-}
-
-void TStart_f::updateGridFooter()
-{
-    m_gridFooter->setText(QString::number(m_serviceList.pp_special_cds.rowCount()));
-    const int x = m_grid->columnViewportPosition(2) + m_grid->verticalHeader()->width() + 2;
-    m_gridFooter->setGeometry(std::max(x, 0), 2, std::max(m_grid->columnWidth(2), 40), 18);
 }

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <memory>
 
-class DataSetModel;
 class DateBox;
 class LookupBox;
 class QCheckBox;
@@ -18,7 +17,7 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTableView;
+class ServiceGrid;
 class QToolButton;
 struct Messages;
 struct Platform;
@@ -30,20 +29,14 @@ public:
     TStart_f(Messages& messages, Platform& platform, QWidget* parent = nullptr);
     ~TStart_f() override;
 
-    // Connection values, read from the settings file or given by the connection dialog.
-    QString host_value;
-    QString user_value;
-    QString password_value;
-    QString db_value;
-    QString port_value;
+    // The connection values the window keeps, read from the settings file or given by the
+    // connection dialog.
+    ConnectionValues connectionValues() const;
     QString fhn; // the current patient's HN
     int lc = 0;  // step of the navigation bar's slide; never reset
 
     TDSDM& DSDM() { return *m_dm; }
     ServiceList& serviceList() { return m_serviceList; }
-    ClientDataSet doctor_cds;
-    ClientDataSet pp_special_service_place_type_cds;
-    ClientDataSet pp_special_type_cds;
 
     QString panelText(int panel) const;
     // Shown, no start-up step armed and no handler running: the start-up chain is over.
@@ -55,9 +48,7 @@ public:
     void Timer1Timer();
     void Timer_startTimer();
     void LoadSessionUser();
-    QTimer recheck;
     QTimer Timer1;
-    QTimer Timer_start;
     QTimer CloseTimer;
 
     // Header and navigation bar.
@@ -116,9 +107,6 @@ private:
     // Opens a checklist form modally for the current patient and visit, then destroys it.
     template <typename Form> void openChecklist();
     void closeProgram();
-    void layOutGridColumns();
-    void updateGridFooter();
-    void deleteGridRow();
     // Runs an event handler under the top-level error report.
     template <typename Handler> void handle(Handler handler);
     // A timer's step or a press: when it ends, the input queued while it ran is dropped.
@@ -126,6 +114,17 @@ private:
     // A press of one of this window's controls: ignored while another handler runs.
     template <typename Handler> void press(Handler handler);
     void dropQueuedInput();
+
+    QString host_value;
+    QString user_value;
+    QString password_value;
+    QString db_value;
+    QString port_value;
+    ClientDataSet doctor_cds;
+    ClientDataSet pp_special_service_place_type_cds;
+    ClientDataSet pp_special_type_cds;
+    QTimer recheck;
+    QTimer Timer_start;
 
     Messages& m_messages;
     Platform& m_platform;
@@ -143,9 +142,7 @@ private:
     LookupBox* cxLookupComboBox2 = nullptr;
     LookupBox* cxLookupComboBox3 = nullptr;
     DateBox* cxDateEdit1 = nullptr;
-    QTableView* m_grid = nullptr;
-    DataSetModel* m_gridModel = nullptr;
-    QLabel* m_gridFooter = nullptr;
+    ServiceGrid* m_grid = nullptr;
     QCheckBox* Auto_close = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 };

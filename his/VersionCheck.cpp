@@ -1,6 +1,9 @@
 #include "his/VersionCheck.h"
 
 #include "base/Error.h"
+#include "db/DataPacket.h"
+#include "db/QueryLayer.h"
+#include "db/SqlValue.h"
 #include "db/TDSDM.h"
 #include "his/HostUtils.h"
 
@@ -34,4 +37,11 @@ bool checkPublishedBuild(TDSDM& dm)
     // Written also when equal: an older build never writes, so the newest started one wins.
     publish(dm, name, ours);
     return false;
+}
+
+QString readUpdaterAddress(TDSDM& dm, const QString& programFileName)
+{
+    const QVariant url = QueryValue(dm, QStringLiteral("select url from patch where filename=") +
+                                            sqlValue(programFileName));
+    return isSqlNull(url) ? QString() : url.toString();
 }

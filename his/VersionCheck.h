@@ -11,3 +11,7 @@ class TDSDM;
 // rises. A failed write is ignored. A published value that is not an integer throws
 // Error("'<value>' is not a valid integer value").
 bool checkPublishedBuild(TDSDM& dm);
+
+// The updater's address that patch holds for the program's file name (name and extension);
+// empty when there is none or it is NULL.
+QString readUpdaterAddress(TDSDM& dm, const QString& programFileName);

@@ -222,3 +222,27 @@ void readHostSettings(TDSDM& dm)
     readGroupB(dm, province);
     connectImageDatabase(dm);
 }
+
+DataPacket readPlaces(TDSDM& dm)
+{
+    return QueryData(dm, QStringLiteral("select * from pp_special_service_place_type"));
+}
+
+DataPacket readActiveStaff(TDSDM& dm)
+{
+    return QueryData(dm, QStringLiteral("select * from doctor where active=\"Y\""));
+}
+
+DataPacket readServiceTypes(TDSDM& dm)
+{
+    return QueryData(
+        dm, QStringLiteral(
+                "select pp_special_type_id,pp_special_type_name,hos_guid from pp_special_type"));
+}
+
+QString readHospitalHeader(TDSDM& dm)
+{
+    return QueryValue(dm, QStringLiteral("select concat(hospitalcode,\" : \",hospitalname)as cc  "
+                                         "from opdconfig limit 1"))
+        .toString();
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The start-up reads that tell who works at this computer, which patient is current and how
 // the HIS is set up. They fill dm.session; the main window shows the results.
+#include "db/DataPacket.h"
+
 #include <QString>
 
 class TDSDM;
@@ -21,3 +23,10 @@ void registerComputer(TDSDM& dm);
 // sys_var keys they add), checks the ADMIN right, sets HospitalCode and DoctorCode, and
 // connects the separate image database when the HIS has one. Steps that fail unguarded throw.
 void readHostSettings(TDSDM& dm);
+
+// The pick lists of the working area: places, active staff, and service types.
+DataPacket readPlaces(TDSDM& dm);
+DataPacket readActiveStaff(TDSDM& dm);
+DataPacket readServiceTypes(TDSDM& dm);
+// "hospitalcode : hospitalname" of the HIS's configuration, for the window's header.
+QString readHospitalHeader(TDSDM& dm);

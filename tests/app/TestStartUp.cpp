@@ -292,7 +292,7 @@ void TestStartUp::connectionEntryOpensDialogAndReloadsNothing()
         });
         QTest::mouseClick(f.find<QAbstractButton>("dxNavBar1Item8"), Qt::LeftButton);
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(f.window().db_value, QString("mysql"));
+        QCOMPARE(f.window().connectionValues().db, QString("mysql"));
         QCOMPARE(f.window().DSDM().DSDBConnection.params().db, QString("mysql"));
         QVERIFY(f.window().DSDM().DSDBConnection.isOpen());
         QCOMPARE(f.window().panelText(7), patient);

@@ -38,6 +38,24 @@ private:
         box->setCurrentIndex(box->findText(name));
         QVERIFY(box->currentIndex() >= 0);
     }
+    // Row 3, the one the test added, as Add item fills it: the visit, patient, hospital, staff
+    // 0001, place 1, service 902 and the date shown; the two seed rows beside it.
+    static void verifyThirdRowStored(StartFixture& f, const QDateTime& when)
+    {
+        const DataPacket rows =
+            f.db.query("select vn, hn, dest_hospcode, doctor, pp_special_service_place_type_id, "
+                       "pp_special_type_id, entry_datetime from pp_special where pp_special_id=3");
+        QCOMPARE(rows.rows.size(), 1);
+        const QVector<QVariant>& r = rows.rows[0];
+        QCOMPARE(r[0].toString(), QString("000000000000"));
+        QCOMPARE(r[1].toString(), QString("000012345"));
+        QCOMPARE(r[2].toString(), QString("10669"));
+        QCOMPARE(r[3].toString(), QString("0001"));
+        QCOMPARE(r[4].toInt(), 1);
+        QCOMPARE(r[5].toInt(), 902);
+        QCOMPARE(r[6].toDateTime(), when);
+        QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 3);
+    }
     static void click(StartFixture& f, const char* name)
     {
         auto* b = f.find<QAbstractButton>(name);
@@ -135,20 +153,7 @@ void TestServiceList::saveAllWritesAndCloses()
     click(f, "cxButton16");
     QCOMPARE(f.messages.texts, QStringList());
     QVERIFY(f.window().isHidden());
-    const DataPacket rows =
-        f.db.query("select vn, hn, dest_hospcode, doctor, pp_special_service_place_type_id, "
-                   "pp_special_type_id, entry_datetime "
-                   "from pp_special where pp_special_id=3");
-    QCOMPARE(rows.rows.size(), 1);
-    const QVector<QVariant>& r = rows.rows[0];
-    QCOMPARE(r[0].toString(), QString("000000000000"));
-    QCOMPARE(r[1].toString(), QString("000012345"));
-    QCOMPARE(r[2].toString(), QString("10669"));
-    QCOMPARE(r[3].toString(), QString("0001"));
-    QCOMPARE(r[4].toInt(), 1);
-    QCOMPARE(r[5].toInt(), 902);
-    QCOMPARE(r[6].toDateTime(), when);
-    QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 3);
+    verifyThirdRowStored(f, when);
 }
 
 void TestServiceList::saveAllKeepsWindowWhenAutoCloseUnticked()
@@ -281,19 +286,7 @@ void TestServiceList::navigatorInsertDoesWhatAddItemDoes()
     click(f, "cxButton16");
     QCOMPARE(f.messages.texts, QStringList());
     QVERIFY(f.window().isHidden());
-    const DataPacket rows =
-        f.db.query("select vn, hn, dest_hospcode, doctor, pp_special_service_place_type_id, "
-                   "pp_special_type_id, entry_datetime from pp_special where pp_special_id=3");
-    QCOMPARE(rows.rows.size(), 1);
-    const QVector<QVariant>& r = rows.rows[0];
-    QCOMPARE(r[0].toString(), QString("000000000000"));
-    QCOMPARE(r[1].toString(), QString("000012345"));
-    QCOMPARE(r[2].toString(), QString("10669"));
-    QCOMPARE(r[3].toString(), QString("0001"));
-    QCOMPARE(r[4].toInt(), 1);
-    QCOMPARE(r[5].toInt(), 902);
-    QCOMPARE(r[6].toDateTime(), when);
-    QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 3);
+    verifyThirdRowStored(f, when);
 }
 
 void TestServiceList::navigatorInsertNeedsTheBoxes()

@@ -135,7 +135,8 @@ bool allThreadsStopped(qint64 pid)
         const int afterName = line.lastIndexOf(')');
         const char state =
             afterName >= 0 && afterName + 2 < line.size() ? line[afterName + 2] : '?';
-        if (state != 'T' && state != 't')
+        // Stopped, or a thread that is ending and will answer nothing more.
+        if (state != 'T' && state != 't' && state != 'Z' && state != 'X')
             return false;
     }
     return true;
@@ -149,7 +150,9 @@ void PrivateServer::pause(int resumeAfterMs)
     QElapsedTimer waited;
     waited.start();
     while (!allThreadsStopped(pid)) {
-        if (waited.elapsed() > 5000)
+        // A thread in the middle of a disk write stops when the write is done; a busy machine
+        // can take a while.
+        if (waited.elapsed() > 20000)
             qFatal("the private server did not stop");
         QThread::msleep(1);
     }

@@ -1,0 +1,77 @@
+#include "app/SelfUpdate.h"
+
+#include "base/BusyScope.h"
+#include "base/DailyLog.h"
+#include "base/Error.h"
+#include "base/Messages.h"
+#include "base/Platform.h"
+#include "db/TDSDM.h"
+#include "his/HostUtils.h"
+#include "his/VersionCheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+
+const char* const UpdaterFileName = "Quorbel_for_HOSxP_update.exe";
+
+// Blanks and control characters only (or nothing at all).
+bool isBlank(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= ' '; });
+}
+
+// Replaces the file in one step, so no half-written updater is ever left to start.
+void writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("Cannot write the update file %1: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+} // namespace
+
+bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
+                             const UpdaterProgress& progress)
+{
+    if (!IsInternetAvailable(platform)) {
+        messages.info(QStringLiteral("โปรตตรวจสอบ Internet ! "));
+        return false;
+    }
+    if (!messages.askYesNo(QStringLiteral("Please confirm Download New Version and install  ?")))
+        return false;
+    const QString address = readUpdaterAddress(dm, QFileInfo(platform.executablePath()).fileName());
+    if (isBlank(address))
+        throw Error(QStringLiteral("Invalid Upgrade URL"));
+    const QString target = GetTempFolder(platform) + QLatin1String(UpdaterFileName);
+    logNote(QStringLiteral("update"),
+            QStringLiteral("downloading %1 to %2").arg(address, QDir::toNativeSeparators(target)));
+    try {
+        const BusyScope busy;
+        Downloader IdHTTP1;
+        QObject::connect(&IdHTTP1, &Downloader::workBegin, progress.begin);
+        QObject::connect(&IdHTTP1, &Downloader::work, progress.work);
+        const QByteArray updater = IdHTTP1.get(address);
+        writeWholeFile(target, updater);
+        logNote(QStringLiteral("update"), QStringLiteral("%1 bytes saved").arg(updater.size()));
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
+                                   "หรือแจ้งผู้ดูแลระบบ\n") +
+                    e.text());
+    }
+    if (!QFileInfo::exists(target))
+        return false;
+    // An updater that cannot be started is reported and the old build goes on working: closing
+    // now would only bring the nurse back to the same offer at the next start.
+    if (!RunProgram(platform, QStringLiteral("open"), target, QString(), ShowMode::Normal,
+                    QString())) {
+        messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
+        return false;
+    }
+    logNote(QStringLiteral("update"), QStringLiteral("updater started; the program closes"));
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The self-update's work, apart from the window that shows it: the offer, the download of the
+// updater into the temporary folder, and its start.
+#include "app/Downloader.h"
+
+#include <functional>
+
+class TDSDM;
+struct Messages;
+struct Platform;
+
+// Where the download's progress goes (the window's progress bar).
+struct UpdaterProgress
+{
+    std::function<void(WorkMode, qint64)> begin;
+    std::function<void(WorkMode, qint64)> work;
+};
+
+// Offers the newer build, downloads the updater from the address that patch holds for this
+// program's file name and starts it. True when the updater was started and the program is to
+// end; false when offline or declined (each said to the user), when no file is there after the
+// download, or when the updater could not be started (said to the user). Throws Error when the
+// address is not usable or the download fails.
+[[nodiscard]] bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
+                                           const UpdaterProgress& progress);

@@ -1,0 +1,215 @@
+#include "app/ServiceGrid.h"
+
+#include "app/LookupBox.h"
+#include "base/Messages.h"
+#include "db/ClientDataSet.h"
+#include "db/DataSetModel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// Keeps a table's columns at fixed proportions of its width; moves Enter like Tab, row by row in
+// the one column that takes the focus; Tab on the last row leaves the grid; Delete deletes.
+class GridKeys : public QObject
+{
+public:
+    GridKeys(QTableView* view, std::function<void()> relayout, std::function<void()> deleteRow)
+        : QObject(view), m_view(view), m_relayout(std::move(relayout)),
+          m_deleteRow(std::move(deleteRow))
+    {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            m_relayout();
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto chords = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & chords)) {
+            m_deleteRow();
+            return true;
+        }
+        const bool tab = key->key() == Qt::Key_Tab;
+        if (!tab && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        const QModelIndex at = m_view->currentIndex();
+        const int rows = m_view->model()->rowCount();
+        // Left to the view, Tab moves the focus on to the next control.
+        if (tab && (rows == 0 || at.row() == rows - 1))
+            return false;
+        if (rows > 0) {
+            const int next = at.isValid() ? (at.row() + 1) % rows : 0;
+            m_view->setCurrentIndex(m_view->model()->index(next, 2));
+        }
+        return true;
+    }
+
+private:
+    QTableView* m_view;
+    std::function<void()> m_relayout;
+    std::function<void()> m_deleteRow;
+};
+
+} // namespace
+
+ServiceGrid::ServiceGrid(ClientDataSet& list, const Lookups& lookups, Messages& messages,
+                         Actions actions, QWidget* parent)
+    : QWidget(parent), m_list(list), m_messages(messages), m_actions(std::move(actions))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(0);
+
+    m_model = new DataSetModel(
+        &list,
+        {
+            {QStringLiteral("pp_special_id"), QStringLiteral("ลำดับ")},
+            {QStringLiteral("dest_hospcode"), QStringLiteral("รหัสหน่วยงาน")},
+            {QStringLiteral("pp_special_type_id"), QStringLiteral("งานที่ให้บริการ"),
+             &lookups.serviceTypes, QStringLiteral("pp_special_type_id"),
+             QStringLiteral("pp_special_type_name"), true},
+            {QStringLiteral("pp_special_service_place_type_id"), QStringLiteral("สถานที่"),
+             &lookups.places, QStringLiteral("pp_special_service_place_type_id"),
+             QStringLiteral("pp_special_service_place_type_name")},
+            {QStringLiteral("doctor"), QStringLiteral("เจ้าหน้าที่"), &lookups.staff,
+             QStringLiteral("code"), QStringLiteral("name")},
+        },
+        this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("cxGrid1"));
+    m_view->setAccessibleName(QStringLiteral("รายการบริการ"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_view->setItemDelegateForColumn(
+        2, new LookupDelegate(lookups.serviceTypes, QStringLiteral("pp_special_type_id"),
+                              QStringLiteral("pp_special_type_name"), m_view));
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->setTabKeyNavigation(false);
+    new GridKeys(
+        m_view, [this] { layOutColumns(); }, [this] { m_actions.handle([this] { deleteRow(); }); });
+    layout->addWidget(m_view, 1);
+
+    // Footer: the row count under the service column.
+    auto* footer = new QFrame(this);
+    footer->setFrameShape(QFrame::StyledPanel);
+    footer->setFixedHeight(22);
+    m_footer = new QLabel(QStringLiteral("0"), footer);
+    m_footer->setObjectName(QStringLiteral("cxGrid1Footer"));
+    m_footer->setAccessibleName(QStringLiteral("จำนวนรายการ"));
+    layout->addWidget(footer);
+    layout->addWidget(buildNavigator());
+
+    // The grid's current row and the list's current row follow each other.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (now.isValid() && now.row() != m_list.recNo())
+                    m_actions.handle([this, row = now.row()] { m_list.setRecNo(row); });
+            });
+    connect(&list, &ClientDataSet::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && m_view->currentIndex().row() != row)
+            m_view->setCurrentIndex(m_model->index(row, 2));
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this] { updateFooter(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateFooter(); });
+}
+
+QWidget* ServiceGrid::buildNavigator()
+{
+    // Move, append, delete, post, cancel.
+    auto* navigator = new QWidget(this);
+    navigator->setObjectName(QStringLiteral("cxGrid1Navigator"));
+    auto* navRow = new QHBoxLayout(navigator);
+    navRow->setContentsMargins(0, 2, 0, 0);
+    navRow->setSpacing(1);
+    auto nav = [&](const char* name, const QString& text, const QString& hint,
+                   std::function<void()> action) {
+        auto* b = new QToolButton(navigator);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [this, action] { m_actions.press(action); });
+        navRow->addWidget(b);
+    };
+    ClientDataSet& list = m_list;
+    // On an empty list there is nowhere to move.
+    nav("navFirst", QStringLiteral("|◀"), QStringLiteral("รายการแรก"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(0);
+    });
+    nav("navPrior", QStringLiteral("◀"), QStringLiteral("รายการก่อนหน้า"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(std::max(0, list.recNo() - 1));
+    });
+    nav("navNext", QStringLiteral("▶"), QStringLiteral("รายการถัดไป"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(std::min(list.rowCount() - 1, list.recNo() + 1));
+    });
+    nav("navLast", QStringLiteral("▶|"), QStringLiteral("รายการสุดท้าย"), [&list] {
+        if (list.rowCount() > 0)
+            list.setRecNo(list.rowCount() - 1);
+    });
+    // A new row is Add item's row: with its id, visit, HN, staff, place and date. A bare row
+    // would reach the table without its key.
+    nav("navAppend", QStringLiteral("+"), QStringLiteral("เพิ่มแถว"), [this, &list] {
+        const int rows = list.rowCount();
+        m_actions.addRow();
+        if (list.rowCount() > rows) {
+            m_view->setFocus();
+            m_view->setCurrentIndex(m_model->index(list.recNo(), 2));
+        }
+    });
+    nav("navDelete", QStringLiteral("−"), QStringLiteral("ลบแถว"), [this] { deleteRow(); });
+    nav("navPost", QStringLiteral("✓"), QStringLiteral("บันทึกแถว"), [&list] { list.post(); });
+    nav("navCancel", QStringLiteral("✗"), QStringLiteral("ยกเลิกการแก้ไข"),
+        [&list] { list.cancel(); });
+    navRow->addStretch(1);
+    return navigator;
+}
+
+void ServiceGrid::deleteRow()
+{
+    if (m_list.recNo() < 0)
+        return;
+    if (m_messages.askYesNo(QStringLiteral("ลบรายการนี้ ?")))
+        m_list.deleteRow();
+}
+
+void ServiceGrid::layOutColumns()
+{
+    static const int widths[] = {31, 72, 384, 88, 129};
+    const int total = 31 + 72 + 384 + 88 + 129;
+    const int available = m_view->viewport()->width();
+    int used = 0;
+    for (int i = 0; i < 5; ++i) {
+        const int w = i == 4 ? available - used : available * widths[i] / total;
+        m_view->setColumnWidth(i, std::max(w, 10));
+        used += w;
+    }
+    updateFooter();
+}
+
+void ServiceGrid::updateFooter()
+{
+    m_footer->setText(QString::number(m_list.rowCount()));
+    const int x = m_view->columnViewportPosition(2) + m_view->verticalHeader()->width() + 2;
+    m_footer->setGeometry(std::max(x, 0), 2, std::max(m_view->columnWidth(2), 40), 18);
+}
