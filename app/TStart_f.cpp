@@ -110,6 +110,27 @@ template <typename Handler> void TStart_f::press(Handler handler)
     act(handler);
 }
 
+template <typename Step> void TStart_f::startStep(Step step)
+{
+    if (m_startStopped)
+        return;
+    try {
+        step();
+    } catch (const ConnectionError& e) {
+        // Once the connection is down, every step after this one would fail at once, each with
+        // a message of its own: the start ends here, said once.
+        m_startStopped = true;
+        for (QTimer* t : {&recheck, &Timer1, &Timer_start})
+            t->stop();
+        if (e.neverOpened())
+            throw;
+        throw Error(QStringLiteral("ฐานข้อมูล HIS หยุดตอบสนองระหว่างเปิดโปรแกรม ยังไม่ได้บันทึกข้อมูลใด ๆ "
+                                   "กรุณาปิดแล้วเปิดโปรแกรมใหม่ ถ้ายังเป็นอีก แจ้งผู้ดูแลระบบ (IT)\r") +
+                        e.text(),
+                    e.code());
+    }
+}
+
 bool TStart_f::isBusy() const
 {
     return m_handlerDepth > 0 || m_droppingInput;
@@ -199,9 +220,12 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     Timer_start.setInterval(100);
     CloseTimer.setObjectName(QStringLiteral("CloseTimer"));
     CloseTimer.setInterval(100);
-    connect(&recheck, &QTimer::timeout, this, [this] { act([this] { recheckTimer(); }); });
-    connect(&Timer1, &QTimer::timeout, this, [this] { act([this] { Timer1Timer(); }); });
-    connect(&Timer_start, &QTimer::timeout, this, [this] { act([this] { Timer_startTimer(); }); });
+    connect(&recheck, &QTimer::timeout, this,
+            [this] { act([this] { startStep([this] { recheckTimer(); }); }); });
+    connect(&Timer1, &QTimer::timeout, this,
+            [this] { act([this] { startStep([this] { Timer1Timer(); }); }); });
+    connect(&Timer_start, &QTimer::timeout, this,
+            [this] { act([this] { startStep([this] { Timer_startTimer(); }); }); });
     connect(&CloseTimer, &QTimer::timeout, this, [this] { act([this] { CloseTimerTimer(); }); });
     QCoreApplication::instance()->installEventFilter(this);
 

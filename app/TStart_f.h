@@ -113,6 +113,8 @@ private:
     template <typename Handler> void act(Handler handler);
     // A press of one of this window's controls: ignored while another handler runs.
     template <typename Handler> void press(Handler handler);
+    // A step of the start-up chain: a lost connection ends the chain with one message.
+    template <typename Step> void startStep(Step step);
     void dropQueuedInput();
 
     QString host_value;
@@ -134,6 +136,7 @@ private:
     bool m_updaterStarted = false; // the window is closing for the updater
     int m_handlerDepth = 0;
     bool m_droppingInput = false;
+    bool m_startStopped = false; // the connection went down during start-up
 
     QLabel* hospital_name = nullptr;
     QWidget* dxNavBar1 = nullptr;

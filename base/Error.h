@@ -22,3 +22,19 @@ private:
     QByteArray m_utf8;
     unsigned int m_code = 0;
 };
+
+// The connection to the database failed (lost, timed out, down), or was never made: unlike a
+// statement the server refused, nothing more can be sent on it until it is opened again.
+class ConnectionError : public Error
+{
+public:
+    explicit ConnectionError(QString text, unsigned int code = 0, bool neverOpened = false)
+        : Error(std::move(text), code), m_neverOpened(neverOpened)
+    {
+    }
+    // No connection was ever made in this run (the settings are wrong, or the dialog was left).
+    bool neverOpened() const { return m_neverOpened; }
+
+private:
+    bool m_neverOpened = false;
+};

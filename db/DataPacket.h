@@ -26,6 +26,7 @@ struct Column
     int size = 0;            // the column's length as the server reports it
     bool primaryKey = false; // part of the table's primary key
     QString table;           // the table the column comes from, when the server tells
+    int charLength = 0;      // the most characters a text column holds; 0 when not known
 };
 
 inline QVariant sqlNull()

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 #include <errmsg.h>
 #include <mysql.h>
@@ -102,6 +103,24 @@ bool connectionFailed(unsigned int code)
            code == 1927 /* connection killed */ || code == 4031 /* idle session ended */;
 }
 
+// The flags that change how a statement's text is read: with them a backslash in a value, or
+// a double quote, would mean something else than what our escaping wrote. The combination
+// modes that switch ANSI_QUOTES on go too; every other flag of the server's stays.
+const char* const ForeignReadingFlags[] = {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI",
+                                           "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"};
+
+// The session's settings, whatever the server's defaults, in one statement: what we report as
+// written is committed, the text is read as written, and a session that stops talking ends
+// soon. Whether the server is strict or loose stays the server's choice: the HIS may rely on it.
+QByteArray sessionSetup(const ConnectionLimits& limits)
+{
+    QByteArray mode = "CONCAT(',', @@SESSION.sql_mode, ',')";
+    for (const char* flag : ForeignReadingFlags)
+        mode = "REPLACE(" + mode + ", '," + flag + ",', ',')";
+    return "SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM " + mode +
+           "), SESSION wait_timeout=" + QByteArray::number(limits.idleSeconds);
+}
+
 } // namespace
 
 QString DbConnection::clientPluginFolder()
@@ -156,16 +175,14 @@ void DbConnection::open()
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
     const QByteArray database = m_params.db.toUtf8();
-    // The session's settings are ours whatever the server's defaults: what we report as
-    // written is committed and a value too long is refused rather than cut (the server's other
-    // sql_mode flags stay as they are); a lock held by a stuck session costs seconds. A server
-    // that does not know a lock-wait variable (older than 5.5, or without InnoDB) keeps its own.
-    const QByteArray setup =
-        QByteArrayLiteral("SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM "
-                          "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))");
+    // Several statements in one round trip (batch()) need the multi-statement capability. Every
+    // value in our statements goes through the one escaping function, and a session whose
+    // escapes could be misread is refused (send()), so a value cannot open a statement of its
+    // own.
+    const QByteArray setup = sessionSetup(m_limits);
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
                             database.constData(), m_params.port.toUInt(), nullptr,
-                            CLIENT_FOUND_ROWS) ||
+                            CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) ||
         mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         const unsigned int code = mysql_errno(mysql);
@@ -270,41 +287,48 @@ void DbConnection::send(const QString& sql)
                              : m_lost;
         logNote(QStringLiteral("statement failed"),
                 QStringLiteral("not connected to %1: %2\n%3").arg(target(), reason, sql));
-        throw ConnectionError(reason);
+        throw ConnectionError(reason, 0, !m_wanted);
     }
-    // The session's sql_mode may have changed since the text was built (a reopened session
-    // takes the server's current one), so the escapes are fitted to it here.
-    const QString text = noBackslashEscapes() ? forNoBackslashEscapes(sql) : sql;
+    // Our values are escaped for a session that reads backslashes as escapes; a session that
+    // does not (its mode changed behind our back) would store them otherwise.
+    if (noBackslashEscapes()) {
+        const QString reason = QStringLiteral(
+            "โปรแกรมไม่ส่งคำสั่งไปยังฐานข้อมูล HIS เพราะการเชื่อมต่อนี้ตั้ง sql_mode เป็น "
+            "NO_BACKSLASH_ESCAPES ค่าที่ส่งอาจถูกอ่านผิด กรุณาปิดแล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ (IT)\n"
+            "Refused to send: the session runs with NO_BACKSLASH_ESCAPES");
+        logNote(QStringLiteral("statement failed"),
+                QStringLiteral("%1 on %2\n%3").arg(reason, target(), sql));
+        throw Error(reason);
+    }
     if (m_observer)
-        m_observer(text);
-    const QByteArray bytes = text.toUtf8();
+        m_observer(sql);
+    const QByteArray bytes = sql.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
-        fail(text);
-}
-
-quint64 DbConnection::execute(const QString& sql)
-{
-    send(sql);
-    if (MYSQL_RES* result = mysql_store_result(m_mysql))
-        mysql_free_result(result);
-    else if (mysql_field_count(m_mysql) != 0)
         fail(sql);
-    return mysql_affected_rows(m_mysql);
 }
 
-unsigned int DbConnection::warningCount() const
+namespace {
+
+// The most characters a text column holds: the server gives its length in bytes of the
+// result's character set.
+int charLength(const MYSQL_FIELD& f)
 {
-    return m_mysql ? mysql_warning_count(m_mysql) : 0;
+    const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f.charsetnr);
+    const unsigned int perChar = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+    return int(std::min<unsigned long>(f.length / perChar, 0x7fffffff));
 }
 
-DataPacket DbConnection::query(const QString& sql)
+} // namespace
+
+DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
 {
-    send(sql);
     DataPacket packet;
     MYSQL_RES* result = mysql_store_result(m_mysql);
     if (!result) {
         if (mysql_field_count(m_mysql) != 0)
             fail(sql);
+        if (affected)
+            *affected = mysql_affected_rows(m_mysql);
         return packet;
     }
     struct Free
@@ -322,6 +346,8 @@ DataPacket DbConnection::query(const QString& sql)
         c.name = QString::fromUtf8(fields[i].name);
         c.type = fieldType(fields[i]);
         c.size = int(fields[i].length);
+        if (c.type == FieldType::Text)
+            c.charLength = charLength(fields[i]);
         c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
         c.table = QString::fromUtf8(fields[i].org_table);
         isUnsigned[int(i)] = fields[i].flags & UNSIGNED_FLAG;
@@ -336,7 +362,107 @@ DataPacket DbConnection::query(const QString& sql)
                 toValue(packet.columns[int(i)], isUnsigned[int(i)], row[i], lengths[i]);
         packet.rows.append(std::move(values));
     }
+    if (affected)
+        *affected = 0;
     return packet;
+}
+
+void DbConnection::discardMoreResults()
+{
+    // A text with a statement after its first (a trailing ";" and more) answers each; they are
+    // read and dropped so the connection stays in step.
+    while (m_mysql && mysql_more_results(m_mysql)) {
+        if (mysql_next_result(m_mysql) > 0)
+            return; // its error stays for the next statement to meet; nothing more to read
+        if (MYSQL_RES* r = mysql_store_result(m_mysql))
+            mysql_free_result(r);
+    }
+}
+
+quint64 DbConnection::execute(const QString& sql)
+{
+    send(sql);
+    quint64 affected = 0;
+    readResult(sql, &affected);
+    const unsigned int warned = mysql_warning_count(m_mysql);
+    discardMoreResults();
+    m_warnings = warned;
+    return affected;
+}
+
+unsigned int DbConnection::warningCount() const
+{
+    return m_mysql ? m_warnings : 0;
+}
+
+QVector<ServerWarning> DbConnection::warnings()
+{
+    QVector<ServerWarning> found;
+    if (warningCount() == 0)
+        return found;
+    const DataPacket p = query(QStringLiteral("SHOW WARNINGS"));
+    const int code = p.columnIndex(QStringLiteral("Code"));
+    const int message = p.columnIndex(QStringLiteral("Message"));
+    for (const QVector<QVariant>& row : p.rows)
+        found << ServerWarning{row.value(code).toUInt(), row.value(message).toString()};
+    return found;
+}
+
+DataPacket DbConnection::query(const QString& sql)
+{
+    send(sql);
+    DataPacket packet = readResult(sql);
+    const unsigned int warned = mysql_warning_count(m_mysql);
+    discardMoreResults();
+    m_warnings = warned;
+    return packet;
+}
+
+QVector<StatementResult> DbConnection::batch(const QStringList& statements)
+{
+    QVector<StatementResult> done;
+    if (statements.isEmpty())
+        return done;
+    try {
+        send(statements.join(QStringLiteral(";\n")));
+    } catch (const ConnectionError&) {
+        throw;
+    } catch (const Error& e) {
+        throw BatchError(e, 0, done);
+    }
+    for (int i = 0; i < statements.size(); ++i) {
+        if (i > 0) {
+            // The server stops at a failed statement: it reports no further answer then.
+            const int next = mysql_more_results(m_mysql) ? mysql_next_result(m_mysql) : -1;
+            if (next > 0) {
+                try {
+                    fail(statements[i]);
+                } catch (const ConnectionError&) {
+                    throw;
+                } catch (const Error& e) {
+                    throw BatchError(e, i, done);
+                }
+            }
+            if (next < 0)
+                throw BatchError(Error(QStringLiteral("The server answered %1 of %2 statements")
+                                           .arg(i)
+                                           .arg(statements.size())),
+                                 i, done);
+        }
+        StatementResult r;
+        try {
+            r.packet = readResult(statements[i], &r.affected);
+        } catch (const ConnectionError&) {
+            throw;
+        } catch (const Error& e) {
+            throw BatchError(e, i, done);
+        }
+        r.warnings = mysql_warning_count(m_mysql);
+        m_warnings = r.warnings;
+        done << r;
+    }
+    discardMoreResults();
+    return done;
 }
 
 QString DbConnection::literal(const QString& value)

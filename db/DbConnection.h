@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <functional>
 
 struct st_mysql;
@@ -26,14 +28,39 @@ struct ConnectionLimits
     // How long a statement waits for a table lock another session holds (LOCK TABLES of a
     // serial number takes milliseconds, so a longer wait means that session is stuck).
     unsigned int lockWaitSeconds = 5;
+    // How long the server keeps a session of ours that sends nothing. A workstation whose
+    // network fails while it holds a lock (the serial's table lock) loses the session, and the
+    // lock with it, after this time, instead of after the server's idle time-out of hours; the
+    // ping before each action opens a session the server ended again.
+    unsigned int idleSeconds = 60;
 };
 
-// The connection itself failed (lost, timed out, down): unlike a statement the server refused,
-// nothing more can be sent on it until it is opened again.
-class ConnectionError : public Error
+// What the server said about a statement it ran: a value it changed to fit, a column left to
+// its default, ...
+struct ServerWarning
+{
+    unsigned int code = 0;
+    QString message;
+};
+
+// One statement's answer within a batch.
+struct StatementResult
+{
+    DataPacket packet;     // a query's rows; no columns for a command
+    quint64 affected = 0;  // rows a command changed
+    unsigned int warnings = 0;
+};
+
+// A statement of a batch failed; the ones before it ran, the ones after it did not.
+class BatchError : public Error
 {
 public:
-    using Error::Error;
+    BatchError(const Error& e, int failedAt, QVector<StatementResult> done)
+        : Error(e.text(), e.code()), failedAt(failedAt), done(std::move(done))
+    {
+    }
+    int failedAt;
+    QVector<StatementResult> done;
 };
 
 class DbConnection
@@ -55,8 +82,10 @@ public:
     const ConnectionLimits& limits() const { return m_limits; }
 
     // Opens the connection; does nothing when it is open. Every session runs with autocommit
-    // on, the server's sql_mode made strict (a value that does not fit is refused, never cut)
-    // and the short lock wait of the limits. Throws Error.
+    // on, the server's sql_mode without the flags that change how a statement's text is read
+    // (NO_BACKSLASH_ESCAPES, ANSI_QUOTES and the modes that imply them; every other flag, strict
+    // or loose, stays the server's), the short lock wait and the idle time of the limits.
+    // Throws Error.
     void open();
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
@@ -72,14 +101,25 @@ public:
     // ConnectionError when the connection failed: it is then down, and every later statement
     // fails at once until open() or ensureAlive() opens it again. No statement is sent twice.
     quint64 execute(const QString& sql);
-    // The warnings of the last statement (a value the server adjusted to fit, for one).
+    // The number of warnings of the last statement (a value the server adjusted to fit, for one).
     unsigned int warningCount() const;
+    // The warnings themselves, read from the server (one round trip) when there are any.
+    QVector<ServerWarning> warnings();
+    // Sends the statements in one round trip and reads their answers in order; the server runs
+    // them one after the other without waiting for us. A statement that fails ends the batch:
+    // BatchError names it and carries the answers before it, and the statements after it were
+    // not run. Throws ConnectionError as execute() does.
+    QVector<StatementResult> batch(const QStringList& statements);
     // Runs a statement and fetches its whole result (a packet without columns when it has
     // none). Throws Error as execute() does.
     DataPacket query(const QString& sql);
     // Whether the session reads backslashes as plain characters (the server reports its
-    // sql_mode's NO_BACKSLASH_ESCAPES with every reply).
+    // sql_mode's NO_BACKSLASH_ESCAPES with every reply). Our sessions never do: a statement is
+    // refused rather than sent on a session that does, since its values' escapes would be read
+    // as characters.
     bool noBackslashEscapes() const;
+    // Opened once and lost since: the statements that follow fail at once.
+    bool isDown() const { return m_wanted && !m_mysql; }
 
     // Sees every statement text just before it is sent (tests and benchmarks).
     void setObserver(std::function<void(const QString&)> observer)
@@ -99,6 +139,10 @@ public:
 
 private:
     void send(const QString& sql);
+    // The answer of the statement just sent, and what the server says after it; drops the
+    // answers of statements that a text held beyond its first.
+    DataPacket readResult(const QString& sql, quint64* affected = nullptr);
+    void discardMoreResults();
     // Throws the client library's error for the statement, after noting it in the daily log.
     [[noreturn]] void fail(const QString& sql);
     void drop(const QString& reason);
@@ -109,5 +153,6 @@ private:
     QHash<QString, QString> m_options;
     bool m_wanted = false; // opened explicitly: ensureAlive() may open it again when lost
     QString m_lost;        // why the connection went down, for the statements that follow
+    unsigned int m_warnings = 0; // of the last statement read
     std::function<void(const QString&)> m_observer;
 };

@@ -3,6 +3,7 @@
 #include "db/TDSDM.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -152,6 +153,50 @@ bool isUnstorableTextError(unsigned int code)
            code == IllegalMixOfCollations || code == IncorrectStringValue;
 }
 
+bool isValueRefusal(unsigned int code)
+{
+    switch (code) {
+    case 1048: // column cannot be null
+    case 1264: // out of range
+    case 1265: // data truncated
+    case 1292: // incorrect date or number
+    case 1364: // a column that needs a value has no default
+    case 1366: // incorrect string value
+    case 1367: // illegal value
+    case 1406: // data too long
+        return true;
+    default:
+        return isUnstorableTextError(code);
+    }
+}
+
+QString valueRefusal(const Column& column, const QVariant& value)
+{
+    if (isUnset(value) || isSqlNull(value))
+        return QString();
+    const int type = value.metaType().id();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+        const QDate d = type == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
+        if (d.isValid() && (d.year() < 1 || d.year() > 9999))
+            return QStringLiteral("วันที่ %1 อยู่นอกช่วงที่คอลัมน์ %2 เก็บได้ จึงไม่ได้ส่งไปบันทึก\r"
+                                  "Date out of range for column '%2'")
+                .arg(d.toString(Qt::ISODate), column.name);
+        return QString();
+    }
+    if (column.type != FieldType::Text || column.charLength <= 0 || type == QMetaType::QByteArray)
+        return QString();
+    const qsizetype length = value.toString().toUcs4().size();
+    if (length <= column.charLength)
+        return QString();
+    return QStringLiteral("ค่า \"%1\" ยาว %2 ตัวอักษร เกินที่คอลัมน์ %3 เก็บได้ (%4 ตัวอักษร) "
+                          "จึงไม่ได้ส่งไปบันทึก\rData too long for column '%3' (%2 characters, "
+                          "at most %4)")
+        .arg(value.toString())
+        .arg(length)
+        .arg(column.name)
+        .arg(column.charLength);
+}
+
 Error explainedError(const Error& error, const QString& sentSql)
 {
     const unsigned int code = error.code();
@@ -272,33 +317,169 @@ bool holdsOriginal(const DataPacket& current, int row, const QVector<Column>& co
     return true;
 }
 
-// Runs one change's statement; false (with the reason) when the server refuses it or it does not
-// hit exactly one row. A failed connection is no answer about the row: ConnectionError goes on
-// to the caller. goneIsDone: a deletion found by its key that hits no row is done, since another
-// workstation has deleted the row already.
-bool writeChange(DbConnection& db, const QString& statement, ChangeKind kind, bool goneIsDone,
-                 FailedChange& failure)
+// The values a change sends: every set column of a new row, the changed columns of an edited one.
+QVector<int> sentColumns(const QVector<Column>& columns, const Change& change)
 {
+    QVector<int> sent;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (change.kind == ChangeKind::Inserted && !isUnset(change.current.value(i)))
+            sent << i;
+        if (change.kind == ChangeKind::Modified &&
+            DbConnection::literal(change.current.value(i)) !=
+                DbConnection::literal(change.original.value(i)))
+            sent << i;
+    }
+    return sent;
+}
+
+// "pp_special_id 3": the row by its key columns, as a person can look it up.
+QString rowName(const QVector<Column>& columns, const Change& change)
+{
+    const QVector<QVariant>& values =
+        change.kind == ChangeKind::Deleted ? change.original : change.current;
+    QStringList parts;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].primaryKey)
+            parts << columns[i].name + QLatin1Char(' ') + values.value(i).toString();
+    return parts.join(QStringLiteral(", "));
+}
+
+// The column a server message is about: "for column 'hn'", "for column `db`.`t`.`hn`",
+// "Column 'hn' cannot be null".
+QString columnNamedIn(const QString& message)
+{
+    static const QRegularExpression named(
+        QStringLiteral("column\\s+(?:'([^']*)'|(?:`[^`]*`\\.)*`([^`]*)`)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = named.match(message);
+    if (!m.hasMatch())
+        return QString();
+    return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+}
+
+int columnAt(const QVector<Column>& columns, const QString& name)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Takes a write back that stored a value other than ours: the new row goes, the edited columns
+// get their earlier values. False when the row cannot be found by its key.
+bool takeBack(DbConnection& db, const QString& table, const QVector<Column>& columns,
+              const Change& change)
+{
+    if (!std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.primaryKey; }))
+        return false;
+    QStringList key;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].primaryKey)
+            key << condition(columns[i].name, change.current.value(i));
+    const QString where = QStringLiteral(" WHERE ") + key.join(QStringLiteral(" AND "));
+    QString statement;
+    if (change.kind == ChangeKind::Inserted) {
+        statement = QStringLiteral("DELETE FROM ") + table + where;
+    } else {
+        QStringList sets;
+        for (const int i : sentColumns(columns, change))
+            sets << quotedName(columns[i].name) + QStringLiteral(" = ") +
+                        DbConnection::literal(change.original.value(i));
+        statement = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                    sets.join(QStringLiteral(", ")) + where;
+    }
     try {
-        const quint64 rows = db.execute(statement);
-        if (kind == ChangeKind::Deleted && rows == 0 && goneIsDone)
-            return true;
-        if (kind != ChangeKind::Inserted && rows != 1) {
-            failure.reason = rows == 0
-                                 ? QStringLiteral("The row to write was not found")
-                                 : QStringLiteral("More than one row matched the row to write");
-            failure.code = 0;
-            return false;
-        }
+        return db.execute(statement) == 1;
+    } catch (const ConnectionError&) {
+        throw;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// What a change's values can be told before it is sent: the first that cannot fit.
+bool refusedBeforeSending(const QVector<Column>& columns, const Change& change,
+                          FailedChange& failure)
+{
+    for (const int i : sentColumns(columns, change)) {
+        const QString why = valueRefusal(columns[i], change.current.value(i));
+        if (why.isEmpty())
+            continue;
+        failure.reason = why;
+        failure.code = 0;
+        failure.column = columns[i].name;
+        failure.value = change.current.value(i);
+        failure.permanent = true;
         return true;
+    }
+    return false;
+}
+
+enum class Outcome {
+    Written,
+    Failed,
+    Altered, // written with a value the server changed, and not taken back
+};
+
+// Runs one change's statement. Failed (with the reason) when the server refuses it, when it does
+// not hit exactly one row, or when the server warns that it stored one of our values otherwise
+// (the write is then taken back). A failed connection is no answer about the row:
+// ConnectionError goes on to the caller. goneIsDone: a deletion found by its key that hits no
+// row is done, since another workstation has deleted the row already.
+Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column>& columns,
+                    const Change& change, bool keyOnly, bool goneIsDone, FailedChange& failure)
+{
+    if (refusedBeforeSending(columns, change, failure))
+        return Outcome::Failed;
+    const QString statement = statementFor(table, columns, change, keyOnly);
+    quint64 rows = 0;
+    try {
+        rows = db.execute(statement);
     } catch (const ConnectionError&) {
         throw;
     } catch (const Error& e) {
         const Error explained = explainedError(e, statement);
         failure.reason = explained.text();
         failure.code = explained.code();
-        return false;
+        failure.column = columnNamedIn(e.text());
+        const int at = columnAt(columns, failure.column);
+        failure.value = at >= 0 ? change.current.value(at) : QVariant();
+        failure.permanent = isValueRefusal(e.code());
+        return Outcome::Failed;
     }
+    const ChangeKind kind = change.kind;
+    if (kind == ChangeKind::Deleted && rows == 0 && goneIsDone)
+        return Outcome::Written;
+    if (kind != ChangeKind::Inserted && rows != 1) {
+        failure.reason = rows == 0 ? QStringLiteral("The row to write was not found")
+                                   : QStringLiteral("More than one row matched the row to write");
+        failure.code = 0;
+        return Outcome::Failed;
+    }
+    if (kind == ChangeKind::Deleted || db.warningCount() == 0)
+        return Outcome::Written;
+    // A server that is not strict stores a value that does not fit as something else and says
+    // so only in a warning. One about a column we did not send (left to its default) is not ours.
+    const QVector<int> sent = sentColumns(columns, change);
+    for (const ServerWarning& w : db.warnings()) {
+        const int at = columnAt(columns, columnNamedIn(w.message));
+        if (w.code == 1364 || at < 0 || !sent.contains(at))
+            continue;
+        failure.code = w.code;
+        failure.column = columns[at].name;
+        failure.value = change.current.value(at);
+        failure.permanent = true;
+        const QString changed =
+            QStringLiteral("ฐานข้อมูล HIS เก็บค่า \"%1\" ของคอลัมน์ %2 เป็นค่าอื่น")
+                .arg(change.current.value(at).toString(), columns[at].name);
+        if (takeBack(db, table, columns, change)) {
+            failure.reason = changed + QStringLiteral(" จึงยกเลิกการบันทึกแถวนี้\r") + w.message;
+            return Outcome::Failed;
+        }
+        failure.reason = changed + QStringLiteral(" และยกเลิกไม่ได้\r") + w.message;
+        return Outcome::Altered;
+    }
+    return Outcome::Written;
 }
 
 bool hasKey(const QVector<Column>& columns)
@@ -411,25 +592,39 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     QVector<int> failed;
     QVector<FailedChange> failures(log.changes.size()); // why each change of failed failed
     const bool keyed = hasKey(log.columns);
-    // A failed connection ends the pass: the changes not yet written stay unwritten, and what
-    // was written before is reported.
+    int current = -1; // the change whose statement is out
+    // A failed connection ends the pass: the change in flight may or may not be stored, the ones
+    // after it were not sent, and what was written before is reported.
     auto connectionFailed = [&](const ConnectionError& e) {
+        if (current >= 0)
+            result.unconfirmed << log.changes[current].id;
         result.failed = int(log.changes.size() - result.written.size());
         result.firstError = e.text();
         return ApplyDeltaError(e.text(), result);
     };
+    auto write = [&](int i, bool firstPass, bool& found) {
+        const Change& change = log.changes[i];
+        FailedChange& failure = failures[i];
+        failure.id = change.id;
+        failure.kind = change.kind;
+        failure.row = rowName(log.columns, change);
+        current = i;
+        const Outcome outcome =
+            found ? writeChange(db, table, log.columns, change, firstPass, firstPass && keyed,
+                                failure)
+                  : Outcome::Failed;
+        current = -1;
+        if (outcome == Outcome::Altered)
+            result.altered << failure;
+        if (outcome != Outcome::Failed)
+            result.written << change.id;
+        return outcome != Outcome::Failed;
+    };
     try {
         for (int i = 0; i < log.changes.size(); ++i) {
-            const Change& change = log.changes[i];
-            FailedChange& failure = failures[i];
-            failure.id = change.id;
-            failure.kind = change.kind;
-            if (writeChange(db, statementFor(table, log.columns, change, true), change.kind, keyed,
-                            failure)) {
-                result.written << change.id;
-            } else {
+            bool found = true;
+            if (!write(i, true, found))
                 failed << i;
-            }
         }
     } catch (const ConnectionError& e) {
         throw connectionFailed(e);
@@ -437,13 +632,21 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     result.failed = failed.size();
     for (const int i : failed)
         result.failures << failures[i];
+    // A value refused before it was sent, or one the server cannot store, fails the same way
+    // again: only the others are worth a second pass.
     if (failed.isEmpty())
         return result;
+    const bool retry = std::any_of(failed.begin(), failed.end(),
+                                   [&](int i) { return !failures[i].permanent; });
+    if (!retry) {
+        result.firstError = failures[failed.first()].reason;
+        return result;
+    }
 
     // Second pass, only over what failed: the rows as the table SQL shows them now.
-    DataPacket current;
+    DataPacket rows;
     try {
-        current = db.query(selectSql);
+        rows = db.query(selectSql);
     } catch (const ConnectionError& e) {
         throw connectionFailed(e);
     } catch (const Error& e) {
@@ -453,29 +656,33 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     result.failed = 0;
     result.failures.clear();
     try {
-        for (int k = 0; k < failed.size(); ++k) {
-            const Change& change = log.changes[failed[k]];
+        for (const int i : failed) {
+            const Change& change = log.changes[i];
+            if (failures[i].permanent) {
+                ++result.failed;
+                result.failures << failures[i];
+                continue;
+            }
+            current = i;
             if (change.kind == ChangeKind::Inserted &&
                 insertedRowIsThere(db, table, log.columns, change)) {
+                current = -1;
                 result.written << change.id;
                 continue;
             }
             bool found = change.kind == ChangeKind::Inserted;
-            for (int r = 0; !found && r < current.rows.size(); ++r)
-                found = holdsOriginal(current, r, log.columns, change.original);
-            FailedChange& failure = failures[failed[k]];
-            if (found && writeChange(db, statementFor(table, log.columns, change, false),
-                                     change.kind, false, failure)) {
-                result.written << change.id;
-            } else {
+            for (int r = 0; !found && r < rows.rows.size(); ++r)
+                found = holdsOriginal(rows, r, log.columns, change.original);
+            if (!write(i, false, found)) {
                 ++result.failed;
-                result.failures << failure;
-                if (result.firstError.isEmpty())
-                    result.firstError = failure.reason;
+                result.failures << failures[i];
             }
         }
     } catch (const ConnectionError& e) {
         throw connectionFailed(e);
     }
+    for (const FailedChange& f : result.failures)
+        if (result.firstError.isEmpty())
+            result.firstError = f.reason;
     return result;
 }

@@ -47,7 +47,11 @@ struct FailedChange
     quint64 id = 0;
     ChangeKind kind = ChangeKind::Inserted;
     QString reason;
-    unsigned int code = 0; // the server's error number, 0 when the statement did not fail
+    unsigned int code = 0; // the server's error or warning number, 0 when it said nothing
+    QString row;           // the row by its key, as "pp_special_id 3"
+    QString column;        // the column whose value was refused or changed, when known
+    QVariant value;        // our value for that column
+    bool permanent = false; // the same values can never be written: the row must change
 };
 
 struct ApplyResult
@@ -56,7 +60,17 @@ struct ApplyResult
     QVector<quint64> written; // ids of the changes that were written (for acceptChanges)
     QString firstError;       // the server's text for the first change that failed
     QVector<FailedChange> failures;
+    // Written, but the server changed one of our values and the change could not be taken back.
+    QVector<FailedChange> altered;
+    // Sent when the connection failed, so whether the server stored them is not known.
+    QVector<quint64> unconfirmed;
 };
+
+// A value that this column cannot hold as it is, said before anything is sent: a text longer than
+// the column, a date outside every date column's range. Empty when it fits.
+QString valueRefusal(const Column& column, const QVariant& value);
+// Whether a server error or warning number says that a value did not fit its column.
+bool isValueRefusal(unsigned int code);
 
 // An error outside the row-by-row writing; carries what had been written before it.
 class ApplyDeltaError : public Error
@@ -73,5 +87,8 @@ public:
 // modified and deleted rows by their primary key; the changes that failed there are tried once
 // more against the rows tableSql returns, found by all their original values. Nothing is
 // written twice. A deletion whose row another workstation deleted first counts as written.
+// No value is stored other than the one given, whether the server is strict or not: a value
+// that cannot fit is refused before it is sent, and a write after which the server warns that it
+// changed one of our values is taken back and counts as failed.
 // Throws ApplyDeltaError when tableSql itself cannot be run.
 ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql);

@@ -6,8 +6,8 @@
 // HIS knows them.
 //
 // A quote is written doubled, which every sql_mode reads alike. A backslash is written as the
-// default mode's escape (two backslashes); DbConnection rewrites the backslash escapes of a
-// statement for a session that runs without them (forNoBackslashEscapes), just before sending.
+// escape our sessions read (two backslashes): DbConnection takes NO_BACKSLASH_ESCAPES out of
+// each session's sql_mode and sends nothing on a session that has it.
 
 #include <QString>
 
@@ -18,8 +18,3 @@ QString sqlValue(const QString& value);
 QString sqlEscaped(const QString& value);
 // For SQL sent as written, without quote conversion: the value between single quotes.
 QString sqlRawValue(const QString& value);
-
-// The statement, written for the default sql_mode, as a session with NO_BACKSLASH_ESCAPES reads
-// it alike: inside each quoted literal a backslash escape becomes the character it stands for
-// (a quote then doubled). Identifiers in backticks and comments are copied as they are.
-QString forNoBackslashEscapes(const QString& sql);

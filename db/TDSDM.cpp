@@ -6,6 +6,7 @@
 #include "base/Messages.h"
 
 #include <QRegularExpression>
+#include <errmsg.h>
 
 TDSDM::TDSDM(Messages& messages_, Platform& platform_) : messages(messages_), platform(platform_)
 {
@@ -35,6 +36,18 @@ int toInteger(const QString& text)
     return value;
 }
 
+namespace {
+
+// The client library's codes for a server it could not reach or that did not answer, as opposed
+// to a server that answered and refused (a wrong password, an unknown database).
+bool isUnreachable(unsigned int code)
+{
+    return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR ||
+           code == CR_UNKNOWN_HOST || code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+}
+
+} // namespace
+
 void TDSDM::CheckConnection(const ConnectionValues& values)
 {
     ConnectionValues main = values;
@@ -52,16 +65,20 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
 
     DSDBConnection.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
     DSDBConnection.setOption(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    bool unreachable = false;
     try {
         DSDBConnection.open();
     } catch (const Error& e) {
         messages.error(QStringLiteral("Connect Error DSDBConnection : ") + values.db +
                        QStringLiteral(" !!!\r") + e.text());
+        unreachable = isUnreachable(e.code());
     }
     try {
         UniConnection_hos.open();
     } catch (const Error& e) {
-        messages.error(QStringLiteral("Connect Error  UniConnection_hos : \r") + e.text());
+        // A server that cannot be reached at all was said once, just now.
+        if (!unreachable)
+            messages.error(QStringLiteral("Connect Error  UniConnection_hos : \r") + e.text());
     }
     if (DSDBConnection.isOpen())
         logNote(QStringLiteral("connected"), DSDBConnection.target());

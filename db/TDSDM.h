@@ -21,6 +21,14 @@ public:
     // Before a user's action that reads or writes: the main connection answers, or is opened
     // again, or ConnectionError says why it cannot be.
     void ensureConnected() { DSDBConnection.ensureAlive(); }
+    // For a step that answers a failure itself (a message, a value left empty): once the main
+    // connection is known to be down, the failure goes on as ConnectionError instead, so the
+    // steps after it are not each tried and reported.
+    void passOnIfDown(const Error& e) const
+    {
+        if (DSDBConnection.isDown())
+            throw ConnectionError(e.text(), e.code());
+    }
 
     DbConnection DSDBConnection;           // every statement of the program runs here
     DbConnection UniConnection_hos;        // a second connection to the same database

@@ -54,6 +54,10 @@ QString GetSysVar(TDSDM& dm, const QString& name)
                 ApplyDelta(dm, ds.changeLog(), sql);
         }
         ds.close();
+    } catch (const Error& e) {
+        dm.passOnIfDown(e); // one message for the outage, not one for every variable
+        dm.messages.error(QStringLiteral("Error : Get Variable ") + name + QLatin1Char('\r') +
+                          e.text());
     } catch (const std::exception& e) {
         dm.messages.error(QStringLiteral("Error : Get Variable ") + name + QLatin1Char('\r') +
                           QString::fromUtf8(e.what()));
@@ -197,26 +201,32 @@ qint64 NextSerialNumber(TDSDM& dm, const QString& name)
             }
         }
     }
-    db.execute(QStringLiteral("LOCK TABLES serial WRITE"));
-    qint64 number = 0;
+    // The lock, the step, the read and the unlock go out together: the server runs them one after
+    // the other without waiting for this workstation, so a network that fails meanwhile cannot
+    // leave the HIS's serial table locked.
+    const QStringList steps{
+        QStringLiteral("LOCK TABLES serial WRITE"),
+        QStringLiteral("update serial set serial_no=serial_no+1 where name=") + key,
+        QStringLiteral("select serial_no from serial where name=") + key,
+        QStringLiteral("UNLOCK TABLES")};
+    QVector<StatementResult> answers;
     try {
-        db.execute(QStringLiteral("update serial set serial_no=serial_no+1 where name=") + key);
-        const bool clipped = db.warningCount() > 0;
-        const DataPacket p =
-            db.query(QStringLiteral("select serial_no from serial where name=") + key);
-        if (p.rows.isEmpty())
-            throw Error(QStringLiteral("Serial ") + name + QStringLiteral(" not found"));
-        number = newKey(name, p.rows.first().first(), clipped);
-    } catch (...) {
-        try {
-            db.execute(QStringLiteral("UNLOCK TABLES"));
-        } catch (const Error&) {
-            // a lost connection takes its table locks with it
+        answers = db.batch(steps);
+    } catch (const BatchError& e) {
+        // The server stopped at the failed step; a lock it took is ours to release.
+        if (e.failedAt > 0) {
+            try {
+                db.execute(QStringLiteral("UNLOCK TABLES"));
+            } catch (const Error&) {
+                // a lost connection takes its table locks with it
+            }
         }
         throw;
     }
-    db.execute(QStringLiteral("UNLOCK TABLES"));
-    return number;
+    const DataPacket& p = answers[2].packet;
+    if (p.rows.isEmpty())
+        throw Error(QStringLiteral("Serial ") + name + QStringLiteral(" not found"));
+    return newKey(name, p.rows.first().first(), answers[1].warnings > 0);
 }
 
 QString QueryValueList(TDSDM& dm, const QString& sql)

@@ -37,8 +37,8 @@ void setNewId(TDSDM& dm, ClientDataSet& ds)
     const QString name = QStringLiteral("pp_special_id");
     try {
         ds.setValue(name, NextSerialNumber(dm, name));
-    } catch (const ConnectionError& e) {
-        throw ConnectionError(serviceNumberFailed(e), e.code());
+    } catch (const ConnectionError&) {
+        throw; // said as a lost connection, whatever the step
     } catch (const Error& e) {
         throw Error(serviceNumberFailed(e), e.code());
     }
@@ -79,6 +79,19 @@ void ServiceList::addService(TDSDM& dm, const Visit& visit, const QVariant& type
     }
 }
 
+namespace {
+
+// "pp_special_id 3: ค่า "..." ของคอลัมน์ hn: <why>"
+QString describe(const FailedChange& f)
+{
+    QString line = f.row.isEmpty() ? QString() : f.row + QStringLiteral(": ");
+    if (!f.column.isEmpty())
+        line += QStringLiteral("ค่า \"%1\" ของคอลัมน์ %2: ").arg(f.value.toString(), f.column);
+    return line + f.reason;
+}
+
+} // namespace
+
 SaveResult ServiceList::saveAll(TDSDM& dm)
 {
     ClientDataSet& ds = pp_special_cds;
@@ -98,11 +111,18 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
         result.failed = ds.changeCount() - result.written.size();
         if (result.firstError.isEmpty())
             result.firstError = e.text();
+        saved.cause = SaveResult::Cause::ConnectionLost;
+        saved.causeError = e.text();
     }
     ds.acceptChanges(result.written);
     saved.written = result.written.size();
     saved.failed = result.failed;
     saved.firstError = result.firstError;
+    saved.unconfirmed = result.unconfirmed.size();
+    for (const FailedChange& f : result.altered)
+        saved.alteredRows << describe(f);
+    if (saved.cause == SaveResult::Cause::ConnectionLost)
+        return saved;
     for (const FailedChange& f : result.failures) {
         // A new row whose id is in the table already: the serial counter is behind the table
         // (its row was missing or NULL), and every retry takes the same ids again.
@@ -112,34 +132,73 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
             saved.causeError = f.reason;
             break;
         }
-        if (isUnstorableTextError(f.code) && saved.cause == SaveResult::Cause::Other) {
+        if (isUnstorableTextError(f.code) && f.column.isEmpty() &&
+            saved.cause == SaveResult::Cause::Other) {
             saved.cause = SaveResult::Cause::ValueNotStorable;
             saved.causeError = f.reason;
         }
+        if (f.permanent)
+            saved.refusedRows << describe(f);
     }
+    if (saved.cause == SaveResult::Cause::Other && !saved.refusedRows.isEmpty())
+        saved.cause = SaveResult::Cause::ValueRefused;
     return saved;
 }
 
 QString SaveResult::report() const
 {
+    // Written, but not as given: never a silent success.
+    const QString altered =
+        alteredRows.isEmpty()
+            ? QString()
+            : QStringLiteral("บันทึกแล้ว %1 รายการ แต่ฐานข้อมูล HIS เปลี่ยนค่าที่บันทึกและยกเลิกไม่ได้ "
+                             "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้ตรวจแถวนี้\r")
+                      .arg(alteredRows.size()) +
+                  alteredRows.join(QLatin1Char('\r'));
     if (failed == 0)
-        return QString();
+        return altered;
     const QString count = QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ").arg(failed);
+    QString text;
     switch (cause) {
     case Cause::IdsTaken:
-        return count +
+        text = count +
                QStringLiteral(": เลขลำดับบริการ (pp_special_id) ซ้ำกับที่มีอยู่แล้วในตาราง pp_special "
                               "เพราะตัวนับ serial \"pp_special_id\" ตามหลังข้อมูลในตาราง "
                               "กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
                               "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้แก้ตัวนับนี้ก่อน\r") +
                causeError;
+        break;
     case Cause::ValueNotStorable:
-        return count +
+        text = count +
                QStringLiteral(": มีค่าที่ฐานข้อมูล HIS เก็บไม่ได้ กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
                               "(ลบรายการนั้นออก หรือแจ้งผู้ดูแลระบบ)\r") +
                causeError;
-    case Cause::Other:
+        break;
+    case Cause::ValueRefused:
+        text = count +
+               QStringLiteral(": ฐานข้อมูล HIS ไม่รับค่าในรายการต่อไปนี้ กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
+                              "ต้องแก้ไขหรือลบรายการนั้นออกก่อน (หรือแจ้งผู้ดูแลระบบ)\r") +
+               refusedRows.join(QLatin1Char('\r'));
+        break;
+    case Cause::ConnectionLost: {
+        // The reply to the row in flight was lost: the server may have stored it.
+        const int notSent = failed - unconfirmed;
+        text = QStringLiteral("การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว %1 รายการ")
+                   .arg(written);
+        if (unconfirmed > 0)
+            text += QStringLiteral(", ยืนยันไม่ได้ %1 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว)").arg(unconfirmed);
+        if (notSent > 0)
+            text += QStringLiteral(", ยังไม่ได้บันทึก %1 รายการ").arg(notSent);
+        text += QStringLiteral(" รายการที่ยังไม่ยืนยันยังอยู่ในรายการ เมื่อเชื่อมต่อได้แล้วให้กด "
+                               "\"บันทึก ทั้งหมด\" อีกครั้ง โปรแกรมจะตรวจก่อนว่ารายการใดบันทึกไว้แล้ว "
+                               "จึงไม่บันทึกซ้ำ\r") +
+                causeError;
         break;
     }
-    return count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") + firstError;
+    case Cause::Other:
+        text = count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") +
+               firstError;
+        break;
+    }
+    return altered.isEmpty() ? text : text + QLatin1Char('\r') + altered;
 }

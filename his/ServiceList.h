@@ -28,11 +28,22 @@ struct SaveResult
     int written = 0;
     int failed = 0;
     QString firstError;
-    // Why the rows failed, when pressing Save all again cannot help.
-    enum class Cause { Other, IdsTaken, ValueNotStorable } cause = Cause::Other;
+    // Why the rows failed, when pressing Save all again cannot help, or cannot tell.
+    enum class Cause {
+        Other,
+        IdsTaken,         // the service number counter is behind the table
+        ValueNotStorable, // a text the table's character set cannot hold
+        ValueRefused,     // a value its column refused, or stored otherwise
+        ConnectionLost,   // the connection failed while writing
+    } cause = Cause::Other;
     QString causeError; // the server's text for that cause
+    // One line for each row whose value was refused: which row, which column, which value, why.
+    QStringList refusedRows;
+    // Rows written, but with a value the server changed and that could not be taken back.
+    QStringList alteredRows;
+    int unconfirmed = 0; // sent when the connection failed: stored or not, nobody knows yet
 
-    // What to tell the nurse: empty when everything was written.
+    // What to tell the nurse: empty when everything was written as given.
     QString report() const;
 };
 

@@ -17,8 +17,9 @@ void publish(TDSDM& dm, const QString& name, const QString& value)
 {
     try {
         SetSysVar(dm, name, value);
-    } catch (const Error&) {
-        // ignored: the start goes on
+    } catch (const Error& e) {
+        dm.passOnIfDown(e);
+        // otherwise ignored: the start goes on
     }
 }
 } // namespace

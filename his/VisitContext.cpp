@@ -67,8 +67,9 @@ void registerComputer(TDSDM& dm)
     try {
         depcode = LookupField(dm, QStringLiteral("computer"), sqlValue(key),
                               QStringLiteral("depcode"), QStringLiteral("comdep"));
-    } catch (const Error&) {
-        // counts as not registered
+    } catch (const Error& e) {
+        dm.passOnIfDown(e);
+        // otherwise counts as not registered
     }
     if (!depcode.isEmpty())
         return;
@@ -81,19 +82,21 @@ void registerComputer(TDSDM& dm)
     ds.post();
     try {
         ApplyDelta(dm, ds.changeLog(), sql);
-    } catch (const Error&) {
-        // a failed registration does not stop the start
+    } catch (const Error& e) {
+        dm.passOnIfDown(e);
+        // otherwise a failed registration does not stop the start
     }
 }
 
 namespace {
 
-// A read whose failure leaves its value empty and says nothing.
-QString guardedRead(const std::function<QString()>& read)
+// A read whose failure leaves its value empty and says nothing (unless the connection is down).
+QString guardedRead(TDSDM& dm, const std::function<QString()>& read)
 {
     try {
         return read();
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        dm.passOnIfDown(e);
         return QString();
     }
 }
@@ -123,8 +126,8 @@ void readGroupA(TDSDM& dm)
     for (const char* name : {"erdepcode", "screendepcode", "xraydepcode", "rxdepcode"})
         column(name);
     for (const char* name : {"finance_depcode", "full_finance", "income_drug", "income_nondrug"})
-        guardedRead([&] { return column(name); });
-    guardedRead([&] { return lookup(dm, "depcode", opdDepcode, "department", "kskdepartment"); });
+        guardedRead(dm, [&] { return column(name); });
+    guardedRead(dm, [&] { return lookup(dm, "depcode", opdDepcode, "department", "kskdepartment"); });
 
     for (const char* name : {"depcode_ipd_rx", "depcode_opd_finance", "depcode_ipd_finance",
                              "unknown_lab_service_code"})
@@ -134,7 +137,7 @@ void readGroupA(TDSDM& dm)
     for (const char* name : {"depcode_anc", "depcode_baby", "depcode_fp", "check_icd_vwxy",
                              "no_nurse_edit_other_user_cc", "finance_style"})
         GetSysVar(dm, QLatin1String(name));
-    guardedRead([&] {
+    guardedRead(dm, [&] {
         return QueryValueList(dm,
                               QStringLiteral("select income from income where income_group=14"));
     });
@@ -148,10 +151,10 @@ void readGroupA(TDSDM& dm)
 void readGroupB(TDSDM& dm, const QString& province)
 {
     const SessionValues& s = dm.session;
-    guardedRead([&] { return lookup(dm, "code", s.DoctorCode, "force_diagnosis", "doctor"); });
+    guardedRead(dm, [&] { return lookup(dm, "code", s.DoctorCode, "force_diagnosis", "doctor"); });
     lookup(dm, "loginname", s.LoginName, "startfullscreen", "opduser");
     guardedRead(
-        [&] { return lookup(dm, "loginname", s.LoginName, "drug_access_level", "opduser"); });
+        dm, [&] { return lookup(dm, "loginname", s.LoginName, "drug_access_level", "opduser"); });
     QueryValueList(dm, QStringLiteral("select hospcode from hospcode where chwpart=") +
                            sqlValue(province));
 
@@ -169,10 +172,10 @@ void readGroupB(TDSDM& dm, const QString& province)
           "new_patient_fee_icode", "print_nondrug_sticker", "NURSE_SERVICE_INCOME",
           "non_drug_account_income", "lab_link_bloodgr"})
         GetSysVar(dm, QLatin1String(name));
-    guardedRead([&] {
+    guardedRead(dm, [&] {
         return QueryValue(dm, QStringLiteral("select bankacc1 from opdconfig limit 1")).toString();
     });
-    guardedRead([&] {
+    guardedRead(dm, [&] {
         return QueryValue(dm, QStringLiteral("select count(*) as cc from replicate_slave"))
             .toString();
     });
@@ -213,7 +216,8 @@ void readHostSettings(TDSDM& dm)
     registerComputer(dm);
     try {
         readGroupA(dm);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        dm.passOnIfDown(e);
         dm.messages.error(QStringLiteral("Error While Init Start HN and AN Number"));
     }
     HasAccessRight(dm, QStringLiteral("ADMIN"));

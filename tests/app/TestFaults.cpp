@@ -43,12 +43,12 @@ void TestFaults::serverDownBeforeStartUp()
     whenModalOpens([](QWidget* dialog) { dialog->findChild<QPushButton*>("cxButton2")->click(); });
     QVERIFY(f.startAndWait());
     QVERIFY(f.window().isVisible());
-    QCOMPARE(f.messages.texts.size(), 3);
+    // A server that cannot be reached is said once, not once for each connection.
+    QCOMPARE(f.messages.texts.size(), 2);
     QVERIFY2(f.messages.texts[0].startsWith(
                  "Connect Error DSDBConnection : his !!!\rCan't connect to server on '127.0.0.1'"),
              qPrintable(f.messages.texts[0]));
-    QVERIFY(f.messages.texts[1].startsWith("Connect Error  UniConnection_hos : \r"));
-    QCOMPARE(f.messages.texts[2],
+    QCOMPARE(f.messages.texts[1],
              QString("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู \"กำหนดค่าเชื่อมต่อ\" "
                      "แล้วเปิดโปรแกรมใหม่ หรือแจ้งผู้ดูแลระบบ\nNot connected to the database server"));
 }
@@ -97,7 +97,10 @@ void TestFaults::serverDownDuringSaveAll()
     f.window().DSDM().DSDBConnection.setObserver(nullptr);
     QVERIFY(f.window().isVisible());
     QCOMPARE(f.messages.texts.size(), 1);
-    QVERIFY2(f.messages.texts[0].startsWith("บันทึกไม่สำเร็จ 3 รายการ"),
+    // The third row's fate is not known to the program: it says so, and what comes next.
+    QVERIFY2(f.messages.texts[0].startsWith(
+                 "การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 2 รายการ, "
+                 "ยืนยันไม่ได้ 1 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว), ยังไม่ได้บันทึก 2 รายการ"),
              qPrintable(f.messages.texts[0]));
     QCOMPARE(list.changeCount(), 3);
 

@@ -136,9 +136,14 @@ void TestServerOutages::refusesOverlongHnOnNonStrictServer()
     addService(*f);
     saveAll(*f);
     QCOMPARE(f->messages.texts.size(), 1);
-    QVERIFY2(f->messages.texts[0].startsWith("บันทึกไม่สำเร็จ 1 รายการ") &&
-                 f->messages.texts[0].contains("Data too long for column 'hn'"),
-             qPrintable(f->messages.texts[0]));
+    // Refused before it is sent: which row, which column, which value, and that only changing
+    // or deleting the row helps.
+    QCOMPARE(f->messages.texts[0],
+             "บันทึกไม่สำเร็จ 1 รายการ: ฐานข้อมูล HIS ไม่รับค่าในรายการต่อไปนี้ กด \"บันทึก ทั้งหมด\" "
+             "อีกก็ไม่สำเร็จ ต้องแก้ไขหรือลบรายการนั้นออกก่อน (หรือแจ้งผู้ดูแลระบบ)\r"
+             "pp_special_id 3: ค่า \"" + hn + "\" ของคอลัมน์ hn: ค่า \"" + hn +
+             "\" ยาว 34 ตัวอักษร เกินที่คอลัมน์ hn เก็บได้ (20 ตัวอักษร) จึงไม่ได้ส่งไปบันทึก\r"
+             "Data too long for column 'hn' (34 characters, at most 20)");
     QVERIFY(f->window().isVisible());
     QCOMPARE(f->window().serviceList().pp_special_cds.changeCount(), 1); // still in the list
     QCOMPARE(rowsWritten(), 2);                                          // nothing cut stored
@@ -249,7 +254,11 @@ void TestServerOutages::pausedServerDuringSaveAll()
           "(the third one by the server after it went on), %d rows left in the list to save",
           waited, rowsWritten() - 2, list.changeCount());
     QCOMPARE(f->messages.texts.size(), 1);
-    QVERIFY2(f->messages.texts[0].startsWith("บันทึกไม่สำเร็จ 3 รายการ"),
+    // The server ran the third INSERT while its reply was lost: the row is said to be
+    // unconfirmed, not unsaved.
+    QVERIFY2(f->messages.texts[0].startsWith(
+                 "การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 2 รายการ, "
+                 "ยืนยันไม่ได้ 1 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว), ยังไม่ได้บันทึก 2 รายการ"),
              qPrintable(f->messages.texts[0]));
     QVERIFY(f->window().isVisible());
     QCOMPARE(list.changeCount(), 3);

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "db/DbConnection.h"
 #include "db/SqlValue.h"
+#include "support/PrivateServer.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
@@ -26,8 +27,11 @@ private slots:
     void thaiBothWays();
     void literalOfValuesWithoutSqlForm();
     void sameParamsKeepConnectionOpen();
-    void rewritesBackslashEscapes_data();
-    void rewritesBackslashEscapes();
+    void takesForeignReadingOutOfSessionMode_data();
+    void takesForeignReadingOutOfSessionMode();
+    void refusesToSendUnderNoBackslashEscapes();
+    void batchRunsInOrderAndStopsAtFailure();
+    void readsWidthOfTextColumns();
     void lostConnectionStaysDownUntilReopened();
     void failuresGoToTheLogWithoutPassword();
     void connectsWithAccountOfClientPlugin();
@@ -36,15 +40,19 @@ private slots:
 
 private:
     std::unique_ptr<TestDatabase> m_valuesDb; // one for every row of the value table
+    // A server whose own sql_mode reads text otherwise (NO_BACKSLASH_ESCAPES, ANSI_QUOTES).
+    std::unique_ptr<PrivateServer> m_foreignServer;
+    ConnectionValues m_foreignDb;
+    // Started at first use; the setting (a SET GLOBAL) is made before each use.
+    void foreignServer(const QString& setting)
+    {
+        if (!m_foreignServer) {
+            m_foreignServer = std::make_unique<PrivateServer>();
+            m_foreignDb = m_foreignServer->createDatabase("foreign_values", QString());
+        }
+        m_foreignServer->exec({}, setting);
+    }
 };
-
-namespace {
-// Turns the session's NO_BACKSLASH_ESCAPES on, as a server configured so gives it to a session.
-void runWithoutBackslashEscapes(DbConnection& c)
-{
-    c.execute("SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
-}
-} // namespace
 
 void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
 {
@@ -77,7 +85,7 @@ void TestDbConnection::reportsColumnsAndKeepsNullApartFromEmptyText()
 void TestDbConnection::literalSurvivesRoundTrip_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("noBackslashEscapes");
+    QTest::addColumn<bool>("foreignServerMode");
     const QList<QPair<const char*, QString>> values{
         {"plain code", QStringLiteral("A1234")},
         {"single quote inside", QStringLiteral("O'Brien")},
@@ -92,31 +100,41 @@ void TestDbConnection::literalSurvivesRoundTrip_data()
     };
     for (const auto& [name, value] : values) {
         QTest::addRow("%s, default mode", name) << value << false;
-        QTest::addRow("%s, NO_BACKSLASH_ESCAPES", name) << value << true;
+        QTest::addRow("%s, server with NO_BACKSLASH_ESCAPES,ANSI_QUOTES", name) << value << true;
     }
 }
 
 void TestDbConnection::literalSurvivesRoundTrip()
 {
     QFETCH(QString, value);
-    QFETCH(bool, noBackslashEscapes);
+    QFETCH(bool, foreignServerMode);
     if (!m_valuesDb)
         m_valuesDb = std::make_unique<TestDatabase>();
-    TestDatabase& db = *m_valuesDb;
-    db.exec("DELETE FROM sys_var");
-    db.exec("INSERT INTO sys_var (sys_name, sys_value) VALUES ('other', 'untouched')");
+    if (foreignServerMode)
+        foreignServer("SET GLOBAL sql_mode='NO_BACKSLASH_ESCAPES,ANSI_QUOTES'");
+    // The test's own connection to the same database, in the server's own mode.
+    const auto exec = [&](const QString& sql) {
+        if (foreignServerMode)
+            m_foreignServer->exec(m_foreignDb.db, sql);
+        else
+            m_valuesDb->exec(sql);
+    };
+    const auto stored = [&](const QString& sql) {
+        return foreignServerMode ? m_foreignServer->value(m_foreignDb.db, sql)
+                                 : m_valuesDb->value(sql);
+    };
+    exec("DELETE FROM sys_var");
+    exec("INSERT INTO sys_var (sys_name, sys_value) VALUES ('other', 'untouched')");
     DbConnection c;
-    c.setParams(db.params());
+    c.setParams(foreignServerMode ? m_foreignDb : m_valuesDb->params());
     c.setOption("MySQL.CharSet", "UTF8");
     c.open();
-    if (noBackslashEscapes)
-        runWithoutBackslashEscapes(c);
-    QCOMPARE(c.noBackslashEscapes(), noBackslashEscapes);
+    QVERIFY(!c.noBackslashEscapes());
     try {
         QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
                            DbConnection::literal(value) + ")"),
                  1u);
-        QCOMPARE(db.value("select sys_value from sys_var where sys_name='k'").toString(), value);
+        QCOMPARE(stored("select sys_value from sys_var where sys_name='k'").toString(), value);
         const DataPacket found =
             c.query("select sys_name from sys_var where sys_value=" + DbConnection::literal(value));
         QCOMPARE(found.rows.size(), 1);
@@ -124,7 +142,7 @@ void TestDbConnection::literalSurvivesRoundTrip()
         QCOMPARE(c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" +
                            DbConnection::literal(value)),
                  1u);
-        QCOMPARE(db.value("select sys_value from sys_var where sys_name='other'").toString(),
+        QCOMPARE(stored("select sys_value from sys_var where sys_name='other'").toString(),
                  QString("untouched"));
     } catch (const Error& e) {
         // a value that breaks the statement: the server refuses it
@@ -240,31 +258,105 @@ void TestDbConnection::sameParamsKeepConnectionOpen()
     QVERIFY(!c.isOpen());
 }
 
-void TestDbConnection::rewritesBackslashEscapes_data()
+void TestDbConnection::takesForeignReadingOutOfSessionMode_data()
 {
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("no backslash") << "select 'it''s'"
-                                  << "select 'it''s'";
-    QTest::newRow("escaped backslash") << "select 'a\\\\b'"
-                                       << "select 'a\\b'";
-    QTest::newRow("escaped quote") << "select 'it\\'s', \"say \\\"hi\\\"\""
-                                   << "select 'it''s', \"say \"\"hi\"\"\"";
-    QTest::newRow("other quote inside") << "select 'a\\\"b'"
-                                        << "select 'a\"b'";
-    QTest::newRow("control characters")
-        << "select 'a\\nb\\0'" << QString("select 'a\nb") + QChar(0) + "'";
-    QTest::newRow("LIKE escapes kept") << "select 'a\\%'"
-                                       << "select 'a\\%'";
-    QTest::newRow("identifier and comment") << "select `a\\'b` -- it\\'s\n, 'c\\\\'"
-                                            << "select `a\\'b` -- it\\'s\n, 'c\\'";
+    QTest::addColumn<QString>("serverMode");
+    QTest::addColumn<QString>("sessionMode");
+    QTest::newRow("loose") << "" << "";
+    QTest::newRow("strict kept") << "STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION"
+                                 << "STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION";
+    QTest::newRow("both flags go, the rest stays")
+        << "NO_BACKSLASH_ESCAPES,ANSI_QUOTES,NO_ENGINE_SUBSTITUTION"
+        << "NO_ENGINE_SUBSTITUTION";
+    QTest::newRow("ANSI implies ANSI_QUOTES")
+        << "ANSI" << "REAL_AS_FLOAT,PIPES_AS_CONCAT,IGNORE_SPACE";
 }
 
-void TestDbConnection::rewritesBackslashEscapes()
+void TestDbConnection::takesForeignReadingOutOfSessionMode()
 {
-    QFETCH(QString, sql);
-    QFETCH(QString, expected);
-    QCOMPARE(forNoBackslashEscapes(sql), expected);
+    QFETCH(QString, serverMode);
+    QFETCH(QString, sessionMode);
+    foreignServer("SET GLOBAL sql_mode=" + DbConnection::literal(serverMode));
+    DbConnection c;
+    c.setParams(m_foreignDb);
+    c.open();
+    QCOMPARE(c.query("select @@SESSION.sql_mode").rows[0][0].toString(), sessionMode);
+    QCOMPARE(c.query("select @@SESSION.autocommit, @@SESSION.wait_timeout").rows[0],
+             (QVector<QVariant>{1, int(ConnectionLimits().idleSeconds)}));
+    QVERIFY(!c.noBackslashEscapes());
+}
+
+void TestDbConnection::refusesToSendUnderNoBackslashEscapes()
+{
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    // The session's mode changed behind the program's back (a HIS script, a proxy).
+    c.execute("SET SESSION sql_mode='NO_BACKSLASH_ESCAPES'");
+    QVERIFY(c.noBackslashEscapes());
+    int sent = 0;
+    c.setObserver([&](const QString&) { ++sent; });
+    try {
+        c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
+                  DbConnection::literal(QStringLiteral("C:\\temp\\")) + ")");
+        QFAIL("sent on a session that reads backslashes as characters");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().contains("NO_BACKSLASH_ESCAPES"), qPrintable(e.text()));
+    }
+    QCOMPARE(sent, 0);
+    QCOMPARE(db.value("select count(*) from sys_var").toInt(), 0);
+}
+
+void TestDbConnection::batchRunsInOrderAndStopsAtFailure()
+{
+    TestDatabase db;
+    DbConnection c;
+    c.setParams(db.params());
+    c.open();
+    int sent = 0;
+    c.setObserver([&](const QString&) { ++sent; });
+    const QVector<StatementResult> done =
+        c.batch({"INSERT INTO sys_var (sys_name) VALUES ('a'), ('b')",
+                 "select sys_name from sys_var order by 1", "UPDATE sys_var SET sys_value='x'"});
+    QCOMPARE(sent, 1); // one round trip
+    QCOMPARE(done.size(), 3);
+    QCOMPARE(done[0].affected, 2u);
+    QCOMPARE(done[1].packet.rows.size(), 2);
+    QCOMPARE(done[1].packet.rows[1][0].toString(), QString("b"));
+    QCOMPARE(done[2].affected, 2u);
+
+    // A refused statement in the middle: the ones before ran, the ones after did not, and the
+    // connection goes on.
+    try {
+        c.batch({"UPDATE sys_var SET sys_value='y'", "select nothing from nowhere",
+                 "DELETE FROM sys_var"});
+        QFAIL("the batch went through");
+    } catch (const BatchError& e) {
+        QCOMPARE(e.failedAt, 1);
+        QCOMPARE(e.done.size(), 1);
+        QVERIFY2(e.text().contains("nowhere"), qPrintable(e.text()));
+    }
+    QCOMPARE(db.value("select count(*) from sys_var where sys_value='y'").toInt(), 2);
+    QCOMPARE(c.query("select count(*) from sys_var").rows[0][0].toInt(), 2);
+}
+
+void TestDbConnection::readsWidthOfTextColumns()
+{
+    TestDatabase db;
+    db.exec("CREATE TABLE widths (a VARCHAR(20) CHARACTER SET tis620, b CHAR(3) CHARACTER SET "
+            "utf8mb4, c VARCHAR(7) CHARACTER SET latin1, n INT)");
+    for (const QString charset : {"UTF8", "tis620"}) {
+        DbConnection c;
+        c.setParams(db.params());
+        c.setOption("MySQL.CharSet", charset);
+        c.open();
+        const DataPacket p = c.query("select * from widths");
+        QCOMPARE(p.columns[0].charLength, 20);
+        QCOMPARE(p.columns[1].charLength, 3);
+        QCOMPARE(p.columns[2].charLength, 7);
+        QCOMPARE(p.columns[3].charLength, 0);
+    }
 }
 
 void TestDbConnection::lostConnectionStaysDownUntilReopened()

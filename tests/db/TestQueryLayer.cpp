@@ -5,10 +5,12 @@
 #include "db/TDSDM.h"
 #include "support/FakePlatform.h"
 #include "support/LostReplyProxy.h"
+#include "support/PrivateServer.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
+#include <functional>
 #include <thread>
 
 class TestQueryLayer : public QObject
@@ -36,21 +38,43 @@ private slots:
 private:
     // One database for every row of the value tables (building one per row takes long), with
     // sys_var holding only the row 'other' = 'no' at the start of each.
-    TestDatabase& valuesDb()
+    // foreignServerMode: on a server whose own sql_mode is NO_BACKSLASH_ESCAPES,ANSI_QUOTES.
+    struct ValuesDb
+    {
+        ConnectionValues params;
+        std::function<QVariant(const QString&)> value; // the test's own connection
+    };
+    ValuesDb valuesDb(bool foreignServerMode = false)
     {
         if (!m_valuesDb)
             m_valuesDb = std::make_unique<TestDatabase>();
+        if (foreignServerMode && !m_foreignServer) {
+            m_foreignServer = std::make_unique<PrivateServer>();
+            m_foreignServer->exec({}, "SET GLOBAL sql_mode='NO_BACKSLASH_ESCAPES,ANSI_QUOTES'");
+            m_foreignServer->createDatabase("foreign_values", QString());
+        }
+        if (foreignServerMode) {
+            PrivateServer& server = *m_foreignServer;
+            server.exec("foreign_values", "DELETE FROM sys_var");
+            server.exec("foreign_values", "INSERT INTO sys_var VALUES ('other', 'no')");
+            const ConnectionValues p{"127.0.0.1", "his", "his-pass", "foreign_values",
+                                     QString::number(server.port())};
+            return {p, [&server](const QString& sql) { return server.value("foreign_values", sql); }};
+        }
         m_valuesDb->exec("DELETE FROM sys_var");
         m_valuesDb->exec("INSERT INTO sys_var VALUES ('other', 'no')");
-        return *m_valuesDb;
+        TestDatabase& db = *m_valuesDb;
+        return {db.params(), [&db](const QString& sql) { return db.value(sql); }};
     }
     std::unique_ptr<TestDatabase> m_valuesDb;
+    std::unique_ptr<PrivateServer> m_foreignServer;
 
     struct Session
     {
-        explicit Session(TestDatabase& db) : dm(messages, platform)
+        explicit Session(TestDatabase& db) : Session(db.params()) {}
+        explicit Session(const ConnectionValues& params) : dm(messages, platform)
         {
-            dm.DSDBConnection.setParams(db.params());
+            dm.DSDBConnection.setParams(params);
             dm.DSDBConnection.setOption("MySQL.CharSet", "UTF8");
             dm.DSDBConnection.open();
             dm.DSDBConnection.setObserver([this](const QString& sql) { sent << sql; });
@@ -67,7 +91,7 @@ namespace {
 void addValueRows()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("noBackslashEscapes");
+    QTest::addColumn<bool>("foreignServerMode");
     const QList<QPair<const char*, QString>> values{
         {"plain", "12345"},
         {"single quote", "O'Brien"},
@@ -85,16 +109,10 @@ void addValueRows()
     };
     for (const auto& [name, value] : values) {
         QTest::addRow("%s, default mode", name) << value << false;
-        QTest::addRow("%s, NO_BACKSLASH_ESCAPES", name) << value << true;
+        QTest::addRow("%s, server with NO_BACKSLASH_ESCAPES,ANSI_QUOTES", name) << value << true;
     }
 }
 
-void runWithoutBackslashEscapes(TDSDM& dm)
-{
-    dm.DSDBConnection.execute(
-        "SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
-    QVERIFY(dm.DSDBConnection.noBackslashEscapes());
-}
 } // namespace
 
 void TestQueryLayer::replacesAllText_data()
@@ -211,11 +229,9 @@ void TestQueryLayer::sqlValueSurvivesConversion_data()
 void TestQueryLayer::sqlValueSurvivesConversion()
 {
     QFETCH(QString, value);
-    QFETCH(bool, noBackslashEscapes);
-    TestDatabase& db = valuesDb();
-    Session s(db);
-    if (noBackslashEscapes)
-        runWithoutBackslashEscapes(s.dm);
+    QFETCH(bool, foreignServerMode);
+    const ValuesDb db = valuesDb(foreignServerMode);
+    Session s(db.params);
     try {
         QueryData(s.dm, "insert into sys_var (sys_name, sys_value) values (\"k\", " +
                             sqlValue(value) + ")");
@@ -373,11 +389,9 @@ void TestQueryLayer::applyDeltaWritesValuesInBothModes_data()
 void TestQueryLayer::applyDeltaWritesValuesInBothModes()
 {
     QFETCH(QString, value);
-    QFETCH(bool, noBackslashEscapes);
-    TestDatabase& db = valuesDb();
-    Session s(db);
-    if (noBackslashEscapes)
-        runWithoutBackslashEscapes(s.dm);
+    QFETCH(bool, foreignServerMode);
+    const ValuesDb db = valuesDb(foreignServerMode);
+    Session s(db.params);
     try {
         const QString sql = "select * from sys_var";
         ClientDataSet ds;

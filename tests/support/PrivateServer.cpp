@@ -220,7 +220,8 @@ ConnectionValues PrivateServer::createDatabase(const QString& name, const QStrin
     c.execute(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
     c.execute(QStringLiteral("USE ") + name);
     for (const QString& file : {QStringLiteral("his_schema.sql"), seedFile})
-        TestDatabase::runFileOn(c, file);
+        if (!file.isEmpty())
+            TestDatabase::runFileOn(c, file);
     return ConnectionValues{QStringLiteral("127.0.0.1"), QStringLiteral("his"),
                             QStringLiteral("his-pass"), name, QString::number(m_port)};
 }
