@@ -1,5 +1,6 @@
 #include "db/QueryLayer.h"
 
+#include "base/DailyLog.h"
 #include "db/TDSDM.h"
 
 #include <QCoreApplication>
@@ -152,6 +153,11 @@ bool isUnstorableTextError(unsigned int code)
     return code == IllegalMixOfCollations2 || code == IllegalMixOfCollations3 ||
            code == IllegalMixOfCollations || code == IncorrectStringValue;
 }
+
+namespace {
+// The server's "Field '...' doesn't have a default value": a NOT NULL column we did not send.
+constexpr unsigned int NoDefault = 1364;
+} // namespace
 
 bool isValueRefusal(unsigned int code)
 {
@@ -415,6 +421,16 @@ bool refusedBeforeSending(const QVector<Column>& columns, const Change& change,
     return false;
 }
 
+// A value that did not reach the table as given goes to the daily log as exactly that.
+void noteRefusal(const QString& table, const Change& change, const QVector<Column>& columns,
+                 const FailedChange& failure)
+{
+    logNote(QStringLiteral("value refused"),
+            QStringLiteral("%1, %2, column %3, value \"%4\": %5")
+                .arg(table, rowName(columns, change), failure.column, failure.value.toString(),
+                     failure.reason));
+}
+
 enum class Outcome {
     Written,
     Failed,
@@ -429,8 +445,10 @@ enum class Outcome {
 Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column>& columns,
                     const Change& change, bool keyOnly, bool goneIsDone, FailedChange& failure)
 {
-    if (refusedBeforeSending(columns, change, failure))
+    if (refusedBeforeSending(columns, change, failure)) {
+        noteRefusal(table, change, columns, failure);
         return Outcome::Failed;
+    }
     const QString statement = statementFor(table, columns, change, keyOnly);
     quint64 rows = 0;
     try {
@@ -445,6 +463,11 @@ Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column
         const int at = columnAt(columns, failure.column);
         failure.value = at >= 0 ? change.current.value(at) : QVariant();
         failure.permanent = isValueRefusal(e.code());
+        if (e.code() == NoDefault)
+            failure.reason += QStringLiteral("\rตาราง %1 มีคอลัมน์ที่ต้องมีค่าแต่ไม่มีค่าเริ่มต้น "
+                                             "โปรแกรมนี้ไม่ได้ส่งค่าของคอลัมน์นั้น กรุณาแจ้งผู้ดูแลระบบ (IT) "
+                                             "ให้กำหนดค่าเริ่มต้น")
+                                  .arg(table);
         return Outcome::Failed;
     }
     const ChangeKind kind = change.kind;
@@ -463,7 +486,7 @@ Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column
     const QVector<int> sent = sentColumns(columns, change);
     for (const ServerWarning& w : db.warnings()) {
         const int at = columnAt(columns, columnNamedIn(w.message));
-        if (w.code == 1364 || at < 0 || !sent.contains(at))
+        if (w.code == NoDefault || at < 0 || !sent.contains(at))
             continue;
         failure.code = w.code;
         failure.column = columns[at].name;
@@ -472,12 +495,13 @@ Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column
         const QString changed =
             QStringLiteral("ฐานข้อมูล HIS เก็บค่า \"%1\" ของคอลัมน์ %2 เป็นค่าอื่น")
                 .arg(change.current.value(at).toString(), columns[at].name);
-        if (takeBack(db, table, columns, change)) {
-            failure.reason = changed + QStringLiteral(" จึงยกเลิกการบันทึกแถวนี้\r") + w.message;
-            return Outcome::Failed;
-        }
-        failure.reason = changed + QStringLiteral(" และยกเลิกไม่ได้\r") + w.message;
-        return Outcome::Altered;
+        const bool takenBack = takeBack(db, table, columns, change);
+        failure.reason = changed +
+                         (takenBack ? QStringLiteral(" จึงยกเลิกการบันทึกแถวนี้\r")
+                                    : QStringLiteral(" และยกเลิกไม่ได้\r")) +
+                         w.message;
+        noteRefusal(table, change, columns, failure);
+        return takenBack ? Outcome::Failed : Outcome::Altered;
     }
     return Outcome::Written;
 }

@@ -213,13 +213,14 @@ void openOn(DbConnection& c, int port, const QString& database)
 }
 } // namespace
 
-ConnectionValues PrivateServer::createDatabase(const QString& name, const QString& seedFile)
+ConnectionValues PrivateServer::createDatabase(const QString& name, const QString& seedFile,
+                                              const QString& schemaFile)
 {
     DbConnection c;
     openOn(c, m_port, QString());
     c.execute(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
     c.execute(QStringLiteral("USE ") + name);
-    for (const QString& file : {QStringLiteral("his_schema.sql"), seedFile})
+    for (const QString& file : {schemaFile, seedFile})
         if (!file.isEmpty())
             TestDatabase::runFileOn(c, file);
     return ConnectionValues{QStringLiteral("127.0.0.1"), QStringLiteral("his"),
@@ -232,6 +233,13 @@ QVariant PrivateServer::value(const QString& database, const QString& sql)
     openOn(c, m_port, database);
     const DataPacket p = c.query(sql);
     return p.rows.isEmpty() ? QVariant() : p.rows.first().value(0);
+}
+
+DataPacket PrivateServer::query(const QString& database, const QString& sql)
+{
+    DbConnection c;
+    openOn(c, m_port, database);
+    return c.query(sql);
 }
 
 void PrivateServer::exec(const QString& database, const QString& sql)

@@ -1,0 +1,266 @@
+// The whole road of a recording on a database shaped as hospitals have it (extra columns, some
+// NOT NULL without a default; MyISAM with the HIS's own audit triggers; TIS-620 tables; other
+// patients' rows), under the sql_modes hospitals run, on a server of the test's own whose global
+// mode each case sets. Every value is stored as given or refused and said, never changed quietly.
+#include "base/DailyLog.h"
+#include "checklists/FormSession.h"
+#include "db/QueryLayer.h"
+#include "support/ModalHelper.h"
+#include "support/PrivateServer.h"
+#include "support/StartFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString Loose = QStringLiteral("");
+const QString Classic = QStringLiteral("NO_ENGINE_SUBSTITUTION");
+const QString Strict57 = QStringLiteral("ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,"
+                                        "NO_ZERO_DATE,ERROR_FOR_DIVISION_BY_ZERO,"
+                                        "NO_ENGINE_SUBSTITUTION");
+const QString ForeignReading = QStringLiteral(",NO_BACKSLASH_ESCAPES,ANSI_QUOTES");
+const QString Hn = QStringLiteral("000012345");
+} // namespace
+
+class TestHospitalDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void recordsAVisit_data();
+    void recordsAVisit();
+    void strictServerRefusalReachesTheNurse();
+    void valuesAreStoredAsGivenOrRefused_data();
+    void valuesAreStoredAsGivenOrRefused();
+
+private:
+    // A new hospital-shaped database, seeded under the server's loose mode, then the mode set.
+    ConnectionValues hospital(const QString& mode, bool defaults);
+    QVariant value(const QString& sql) { return m_server->value(m_database, sql); }
+    int count(const QString& sql) { return value(sql).toInt(); }
+
+    std::unique_ptr<PrivateServer> m_server;
+    QString m_database;
+    int m_databases = 0;
+};
+
+void TestHospitalDatabase::initTestCase()
+{
+    m_server = std::make_unique<PrivateServer>();
+}
+
+void TestHospitalDatabase::cleanup()
+{
+    while (QWidget* w = QApplication::activeModalWidget())
+        w->close();
+    m_server->exec({}, "SET GLOBAL sql_mode=DEFAULT");
+}
+
+ConnectionValues TestHospitalDatabase::hospital(const QString& mode, bool defaults)
+{
+    m_server->exec({}, "SET GLOBAL sql_mode=''");
+    m_database = QString("hospital%1").arg(++m_databases);
+    const ConnectionValues params =
+        m_server->createDatabase(m_database, "his_basic.sql", "hospital_schema.sql");
+    m_server->runFile(m_database, "service_types.sql");
+    m_server->runFile(m_database, "hospital_rows.sql");
+    if (defaults)
+        m_server->runFile(m_database, "hospital_defaults.sql");
+    m_server->exec({}, "SET GLOBAL sql_mode=" + DbConnection::literal(mode));
+    return params;
+}
+
+void TestHospitalDatabase::recordsAVisit_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("defaults"); // on the NOT NULL columns the program does not write
+    // A strict server refuses an INSERT that leaves such a column without a default, whoever
+    // sends it: a hospital that runs strict has defaults there.
+    for (const QString& reading : {QString(), ForeignReading}) {
+        const char* suffix = reading.isEmpty() ? "" : " + NO_BACKSLASH_ESCAPES,ANSI_QUOTES";
+        QTest::addRow("loose ''%s", suffix) << Loose + reading << false;
+        QTest::addRow("classic%s", suffix) << Classic + reading << false;
+        QTest::addRow("5.7 strict%s", suffix) << Strict57 + reading << true;
+    }
+}
+
+void TestHospitalDatabase::recordsAVisit()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, defaults);
+    const ConnectionValues params = hospital(mode.startsWith(',') ? mode.mid(1) : mode, defaults);
+    const int keysBefore = count("select count(*) from sys_var");
+    {
+        StartFixture f;
+        f.writeSettings(params);
+        QVERIFY(f.startAndWait());
+        QCOMPARE(f.messages.texts, QStringList());
+        // The start-up's own rows: snapshot keys, this computer, the access right, the build.
+        QVERIFY(count("select count(*) from sys_var") > keysBefore + 30);
+        QVERIFY(isSqlNull(value("select sys_value from sys_var where sys_name='depcode_ipd_rx'")));
+        QCOMPARE(value("select depcode from comdep where computer='WARD-PC1.HOSPITAL.LOCAL'")
+                     .toString(),
+                 QString("000"));
+        QCOMPARE(value("select accessname from accessoperation where rightname='ADMIN'").toString(),
+                 QString("Access_ADMIN"));
+        QCOMPARE(value("select sys_value from sys_var where sys_name='application_korvalen'")
+                     .toInt(),
+                 SessionValues::BuildNumber);
+        QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 3); // 1, 2 and 104
+
+        auto* service = f.find<QComboBox>("cxLookupComboBox3");
+        service->setCurrentIndex(service->findText("ให้สุขศึกษารายบุคคล"));
+        QTest::mouseClick(f.find<QPushButton>("cxButton5"), Qt::LeftButton);
+        whenModalOpens([](QWidget* modal) {
+            auto* form = qobject_cast<ChecklistForm*>(modal);
+            QVERIFY(form);
+            tickType(*form, 0, 2); // 1B0031
+            clickSave(*form);
+        });
+        QTest::mouseClick(f.find<QPushButton>("cxButton4"), Qt::LeftButton);
+        QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 2);
+        QTest::mouseClick(f.find<QPushButton>("cxButton16"), Qt::LeftButton);
+        QCOMPARE(f.messages.texts, QStringList());
+        QVERIFY(f.window().isHidden());
+    }
+    // The same rows and values as on a clean database, and the HIS's audit rows beside them.
+    const DataPacket rows = m_server->query(
+        m_database, "select pp_special_id, vn, hn, dest_hospcode, doctor, "
+                    "pp_special_service_place_type_id, pp_special_type_id, "
+                    "date(entry_datetime) = curdate() from pp_special where pp_special_id > 104 "
+                    "order by pp_special_id");
+    QCOMPARE(rows.rows.size(), 2);
+    const QList<QVariantList> expected{{105, "000000000000", Hn, "10669", "0001", 1, 902, 1},
+                                       {106, "000000000000", Hn, "10669", "0001", 1, 2, 1}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < expected[r].size(); ++c)
+            QCOMPARE(rows.rows[r][c].toString(), expected[r][c].toString());
+    QCOMPARE(count("select count(*) from pp_special"), 2 + 4 + 2);
+    QCOMPARE(count("select count(*) from pp_special_audit where pp_special_id > 104 and action='I'"),
+             2);
+    QCOMPARE(count("select serial_no from serial where name='pp_special_id'"), 106);
+
+    // A second start finds everything in place and adds nothing.
+    const int keysAfter = count("select count(*) from sys_var");
+    StartFixture again;
+    again.writeSettings(params);
+    QVERIFY(again.startAndWait());
+    QCOMPARE(again.messages.texts, QStringList());
+    QCOMPARE(again.window().serviceList().pp_special_cds.rowCount(), 5);
+    QCOMPARE(count("select count(*) from sys_var"), keysAfter);
+    QCOMPARE(count("select count(*) from comdep"), 1);
+}
+
+void TestHospitalDatabase::strictServerRefusalReachesTheNurse()
+{
+    // pp_special keeps one NOT NULL column without a default under a strict mode: the server
+    // refuses every new row, and the nurse is told so, with the rows kept.
+    const ConnectionValues params = hospital(Strict57, true);
+    m_server->exec(m_database, "ALTER TABLE pp_special ALTER COLUMN staff DROP DEFAULT");
+    StartFixture f;
+    f.writeSettings(params);
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.messages.texts, QStringList());
+    auto* service = f.find<QComboBox>("cxLookupComboBox3");
+    service->setCurrentIndex(service->findText("ให้สุขศึกษารายบุคคล"));
+    QTest::mouseClick(f.find<QPushButton>("cxButton5"), Qt::LeftButton);
+    QTest::mouseClick(f.find<QPushButton>("cxButton16"), Qt::LeftButton);
+    QCOMPARE(f.messages.texts,
+             QStringList{"บันทึกไม่สำเร็จ 1 รายการ: ฐานข้อมูล HIS ไม่รับค่าในรายการต่อไปนี้ "
+                         "กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ ต้องแก้ไขหรือลบรายการนั้นออกก่อน "
+                         "(หรือแจ้งผู้ดูแลระบบ)\rpp_special_id 105: Field 'staff' doesn't have a "
+                         "default value\rตาราง pp_special มีคอลัมน์ที่ต้องมีค่าแต่ไม่มีค่าเริ่มต้น "
+                         "โปรแกรมนี้ไม่ได้ส่งค่าของคอลัมน์นั้น กรุณาแจ้งผู้ดูแลระบบ (IT) "
+                         "ให้กำหนดค่าเริ่มต้น"});
+    QVERIFY(f.window().isVisible());
+    QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 1);
+    QCOMPARE(count("select count(*) from pp_special where pp_special_id > 104"), 0);
+}
+
+void TestHospitalDatabase::valuesAreStoredAsGivenOrRefused_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("given");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("sent"); // false: refused before anything went to the server
+    for (const QString& mode : {Loose, Strict57}) {
+        const QByteArray m = mode.isEmpty() ? "loose" : "strict";
+        QTest::addRow("%s: hn too long for VARCHAR(9)", m.constData())
+            << mode << "hn" << QVariant("0000123456789") << false << false;
+        QTest::addRow("%s: Thai into a TIS-620 column", m.constData())
+            << mode << "pp_special_text" << QVariant("พยาบาลสมศรี มีสุข ผู้สูงอายุ ปู่ ฤดี") << true
+            << true;
+        QTest::addRow("%s: Lao, which TIS-620 cannot hold", m.constData())
+            << mode << "pp_special_text" << QVariant("ສົມສີ") << false << true;
+        QTest::addRow("%s: a date TIMESTAMP cannot hold", m.constData())
+            << mode << "last_update" << QVariant(QDateTime(QDate(1960, 1, 1), QTime(8, 0)))
+            << false << true;
+        QTest::addRow("%s: a year no date column holds", m.constData())
+            << mode << "entry_datetime" << QVariant(QDateTime(QDate(12026, 1, 1), QTime(8, 0)))
+            << false << false;
+    }
+}
+
+void TestHospitalDatabase::valuesAreStoredAsGivenOrRefused()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, column);
+    QFETCH(QVariant, given);
+    QFETCH(bool, stored);
+    QFETCH(bool, sent);
+    const ConnectionValues params = hospital(mode, true);
+    QTemporaryDir logs;
+    DailyLog log(logs.path());
+    DailyLog::install(&log);
+    RecordingMessages messages;
+    FakePlatform platform;
+    TDSDM dm(messages, platform);
+    dm.DSDBConnection.setParams(params);
+    dm.DSDBConnection.setOption("MySQL.CharSet", "UTF8");
+    dm.DSDBConnection.open();
+    QStringList statements;
+    dm.DSDBConnection.setObserver([&](const QString& sql) { statements << sql; });
+
+    const QString sql = "select * from pp_special where hn=\"000012345\"";
+    ClientDataSet ds;
+    ds.load(QueryData(dm, sql));
+    ds.append();
+    ds.setValue("pp_special_id", 500);
+    ds.setValue("hn", Hn);
+    ds.setValue(column, given);
+    ds.post();
+    const ApplyResult result = ApplyDelta(dm, ds.changeLog(), sql);
+    DailyLog::install(nullptr);
+
+    QCOMPARE(statements.filter(QRegularExpression("^INSERT")).isEmpty(), !sent);
+    if (stored) {
+        QCOMPARE(result.failed, 0);
+        QCOMPARE(value("select " + column + " from pp_special where pp_special_id=500").toString(),
+                 given.toString());
+        return;
+    }
+    // Nothing other than the given value is left in the table, and the nurse and IT learn which
+    // value of which row and column did not fit.
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(count("select count(*) from pp_special where pp_special_id=500"), 0);
+    const FailedChange& f = result.failures.first();
+    QVERIFY(f.permanent);
+    QCOMPARE(f.row, QString("pp_special_id 500"));
+    QCOMPARE(f.column, column);
+    QCOMPARE(f.value, given);
+    QFile file(log.fileOf(QDate::currentDate()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    // "value refused" when found here or in a warning, "statement failed" with the server's own
+    // words when the server refused the statement.
+    QVERIFY2((written.contains("value refused") || written.contains("statement failed")) &&
+                 written.contains(column),
+             qPrintable(written));
+}
+
+QTEST_MAIN(TestHospitalDatabase)
+#include "TestHospitalDatabase.moc"
