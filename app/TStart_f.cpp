@@ -118,10 +118,14 @@ template <typename Step> void TStart_f::startStep(Step step)
         step();
     } catch (const ConnectionError& e) {
         // Once the connection is down, every step after this one would fail at once, each with
-        // a message of its own: the start ends here, said once.
+        // a message of its own: the start ends here, said once (a step that ran inside this
+        // one while it waited may have said it already).
+        const bool said = m_startStopped;
         m_startStopped = true;
         for (QTimer* t : {&recheck, &Timer1, &Timer_start})
             t->stop();
+        if (said)
+            return;
         if (e.neverOpened())
             throw;
         throw Error(QStringLiteral("ฐานข้อมูล HIS หยุดตอบสนองระหว่างเปิดโปรแกรม ยังไม่ได้บันทึกข้อมูลใด ๆ "

@@ -4,7 +4,11 @@
 // after a bounded wait, nothing is written twice and nothing is dropped from the list.
 // The server is private to this test: pausing it or changing its settings touches no other test.
 #include "checklists/FormSession.h"
+#include "his/HostUtils.h"
+#include "support/FakePlatform.h"
+#include "support/LostReplyProxy.h"
 #include "support/ModalHelper.h"
+#include "support/RecordingMessages.h"
 #include "support/PrivateServer.h"
 #include "support/StartFixture.h"
 
@@ -34,6 +38,10 @@ private slots:
     void pausedServerDuringChecklistSave();
     void restartBetweenTwoActions();
     void stuckWorkstationHoldingSerialLock();
+    void outageDuringStartUpIsSaidOnce_data();
+    void outageDuringStartUpIsSaidOnce();
+    void networkCutDuringSerialLockBlocksNobody();
+    void lockOfSessionCutOffEndsWithItsIdleTime();
 
 private:
     // A window whose settings file names a new database on the private server, built from the
@@ -95,6 +103,7 @@ void TestServerOutages::cleanup()
     while (QWidget* w = QApplication::activeModalWidget())
         w->close();
     m_server->resume();
+    m_server->start(); // after a test that stopped it; a running server is kept
     setGlobal(m_globals);
 }
 
@@ -372,6 +381,121 @@ void TestServerOutages::stuckWorkstationHoldingSerialLock()
     saveAll(*f);
     QVERIFY(f->window().isHidden());
     expectEachIdOnce(3);
+}
+
+void TestServerOutages::outageDuringStartUpIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("statement"); // the start of the first statement that meets it
+    QTest::addColumn<bool>("killed");       // the server killed, or stopped answering
+    const QList<QPair<const char*, const char*>> steps{
+        {"login", "select kskloginname"},
+        {"header", "select concat(hospitalcode"},
+        {"version check", "select count(*) as cc from sys_var where sys_name='application_korvalen'"},
+        {"current patient", "select sys_value from sys_var where sys_name like"},
+        {"patient's rows", "select * from pp_special  where  hn="},
+        {"settings snapshot", "select count(*) as cc from sys_var where sys_name='depcode_ipd_rx'"},
+        {"access right", "select count(loginname) as cc from opduser"},
+    };
+    for (const auto& [name, statement] : steps) {
+        QTest::addRow("%s, killed", name) << statement << true;
+        QTest::addRow("%s, stopped", name) << statement << false;
+    }
+}
+
+void TestServerOutages::outageDuringStartUpIsSaidOnce()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, killed);
+    auto f = window();
+    f->window().DSDM().DSDBConnection.setObserver([this, statement, killed](const QString& sql) {
+        if (!sql.startsWith(statement))
+            return;
+        if (killed)
+            m_server->stop();
+        else
+            m_server->pause();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(f->startAndWait(30000));
+    f->window().DSDM().DSDBConnection.setObserver(nullptr);
+    qInfo("server %s at the step \"%s\": %lld messages, the last after %lld ms",
+          killed ? "killed" : "stopped", qPrintable(statement),
+          qlonglong(f->messages.texts.size()), clock.elapsed());
+    QCOMPARE(f->messages.texts.size(), 1);
+    QVERIFY2(f->messages.texts.last().startsWith(
+                 "ฐานข้อมูล HIS หยุดตอบสนองระหว่างเปิดโปรแกรม ยังไม่ได้บันทึกข้อมูลใด ๆ "
+                 "กรุณาปิดแล้วเปิดโปรแกรมใหม่ ถ้ายังเป็นอีก แจ้งผู้ดูแลระบบ (IT)\r"),
+             qPrintable(f->messages.texts.last()));
+    QVERIFY(f->window().isVisible());
+}
+
+namespace {
+// A workstation of its own beside the program: a data module on the given connection values.
+struct Workstation
+{
+    explicit Workstation(const ConnectionValues& values, const ConnectionLimits& limits)
+        : dm(messages, platform)
+    {
+        dm.setLimits(limits);
+        dm.DSDBConnection.setParams(values);
+        dm.DSDBConnection.open();
+    }
+    RecordingMessages messages;
+    FakePlatform platform;
+    TDSDM dm;
+};
+} // namespace
+
+void TestServerOutages::networkCutDuringSerialLockBlocksNobody()
+{
+    const ConnectionValues direct = m_server->createDatabase("cut1", "his_basic.sql");
+    // Workstation A's network fails right after its request with the serial lock reached the
+    // server; the server's side of the connection stays open, as behind a dead link.
+    LostReplyProxy link(m_server->port(), LostReplyProxy::ServerSideStaysOpen);
+    ConnectionValues viaLink = direct;
+    viaLink.port = QString::number(link.port());
+    Workstation a(viaLink, m_limits);
+    link.dropReplyTo("LOCK TABLES serial WRITE");
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, NextSerialNumber(a.dm, "pp_special_id"));
+
+    // The lock went with the request that took it: B gets its number at once, once.
+    Workstation b(direct, m_limits);
+    QCOMPARE(NextSerialNumber(b.dm, "pp_special_id"), 4);
+    QCOMPARE(m_server->value("cut1", "select serial_no from serial where name='pp_special_id'")
+                 .toInt(),
+             4);
+}
+
+void TestServerOutages::lockOfSessionCutOffEndsWithItsIdleTime()
+{
+    // A lock of ours held over a network that fails (here one taken alone, as a HIS program of
+    // the old kind does) lasts no longer than our session's idle time on the server.
+    const ConnectionValues direct = m_server->createDatabase("cut2", "his_basic.sql");
+    LostReplyProxy link(m_server->port(), LostReplyProxy::ServerSideStaysOpen);
+    ConnectionValues viaLink = direct;
+    viaLink.port = QString::number(link.port());
+    ConnectionLimits limits = m_limits;
+    limits.idleSeconds = 5; // beyond the read wait, so the other workstation meets the lock
+    Workstation a(viaLink, limits);
+    a.dm.DSDBConnection.execute("LOCK TABLES serial WRITE");
+    link.dropReplyTo("select 1");
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, a.dm.DSDBConnection.query("select 1"));
+
+    Workstation b(direct, m_limits);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 number = 0;
+    for (int attempt = 0; attempt < 10 && number == 0; ++attempt) {
+        try {
+            number = NextSerialNumber(b.dm, "pp_special_id"); // each waits the 1 s lock wait
+        } catch (const Error& e) {
+            QVERIFY2(e.text().startsWith("Lock wait timeout exceeded"), qPrintable(e.text()));
+        }
+    }
+    qInfo("a lock held across a cut network: another workstation had its number after %lld ms",
+          clock.elapsed());
+    QCOMPARE(number, 3);
 }
 
 QTEST_MAIN(TestServerOutages)

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <future>
 
-LostReplyProxy::LostReplyProxy(int serverPort) : m_serverPort(serverPort)
+LostReplyProxy::LostReplyProxy(int serverPort, Mode mode) : m_serverPort(serverPort), m_mode(mode)
 {
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
@@ -19,10 +19,15 @@ LostReplyProxy::LostReplyProxy(int serverPort) : m_serverPort(serverPort)
         m_loop = &loop;
         QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this, &listener] {
             while (QTcpSocket* client = listener.nextPendingConnection()) {
-                auto* server = new QTcpSocket(client);
                 auto lost = std::make_shared<bool>(false);
+                // The server's side is not a child of the client's when it must outlive it.
+                auto* server = new QTcpSocket(m_mode == ServerSideStaysOpen
+                                                  ? static_cast<QObject*>(&listener)
+                                                  : static_cast<QObject*>(client));
                 QObject::connect(client, &QTcpSocket::readyRead, client, [=] {
                     const QByteArray bytes = client->readAll();
+                    if (*lost && m_mode == ServerSideStaysOpen)
+                        return; // the link is cut
                     if (takesReply(bytes)) {
                         *lost = true;
                         // A network that lost a reply fails for good sooner or later.
@@ -36,7 +41,8 @@ LostReplyProxy::LostReplyProxy(int serverPort) : m_serverPort(serverPort)
                         client->write(bytes);
                 });
                 QObject::connect(client, &QTcpSocket::disconnected, client, [=] {
-                    server->disconnectFromHost();
+                    if (!*lost || m_mode != ServerSideStaysOpen)
+                        server->disconnectFromHost();
                     client->deleteLater();
                 });
                 QObject::connect(server, &QTcpSocket::disconnected, client,
