@@ -1,6 +1,7 @@
 // Faults a workstation meets: the database server gone before start-up, between start-up and
 // Add item, and in the middle of Save all; values with quotes through the whole recording.
 // Nothing the nurse entered is lost, and every failure is said.
+#include "base/Guard.h"
 #include "support/ModalHelper.h"
 #include "support/PrivateServer.h"
 #include "support/StartFixture.h"
@@ -64,7 +65,10 @@ void TestFaults::serverDownBeforeAddItem()
     server.stop();
     addService(f, "ให้สุขศึกษารายบุคคล");
     QCOMPARE(f.messages.texts.size(), 1);
-    QVERIFY2(f.messages.texts[0].contains("server"), qPrintable(f.messages.texts[0]));
+    // Thai first, with what to do; the client library's words after.
+    QVERIFY2(f.messages.texts[0].startsWith(connectionLostText()) &&
+                 f.messages.texts[0].contains("server"),
+             qPrintable(f.messages.texts[0]));
     QCOMPARE(list.rowCount(), 2); // no half-made row
     QCOMPARE(list.changeCount(), 0);
 

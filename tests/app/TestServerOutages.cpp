@@ -7,6 +7,7 @@
 #include "his/HostUtils.h"
 #include "support/FakePlatform.h"
 #include "support/LostReplyProxy.h"
+#include "base/Guard.h"
 #include "support/ModalHelper.h"
 #include "support/RecordingMessages.h"
 #include "support/PrivateServer.h"
@@ -206,7 +207,9 @@ void TestServerOutages::pausedServerBeforeAddItem()
           "the list, %d to save",
           waited, rowsWritten() - 2, list.rowCount(), list.changeCount());
     QCOMPARE(f->messages.texts.size(), 1);
-    QVERIFY2(f->messages.texts[0].contains("server"), qPrintable(f->messages.texts[0]));
+    QVERIFY2(f->messages.texts[0].startsWith(connectionLostText()) &&
+                 f->messages.texts[0].contains("server"),
+             qPrintable(f->messages.texts[0]));
     QCOMPARE(list.rowCount(), 2);
     QCOMPARE(list.changeCount(), 0);
     addService(*f);
@@ -230,7 +233,9 @@ void TestServerOutages::pausedServerDuringAddItem()
           "the list, %d to save",
           waited, rowsWritten() - 2, list.rowCount(), list.changeCount());
     QCOMPARE(f->messages.texts.size(), 1);
-    QVERIFY2(f->messages.texts[0].contains("server"), qPrintable(f->messages.texts[0]));
+    QVERIFY2(f->messages.texts[0].startsWith(connectionLostText()) &&
+                 f->messages.texts[0].contains("server"),
+             qPrintable(f->messages.texts[0]));
     QCOMPARE(list.rowCount(), 2); // no half-made row
     QCOMPARE(list.changeCount(), 0);
 
@@ -310,7 +315,9 @@ void TestServerOutages::pausedServerDuringChecklistSave()
           "written, %d rows added to the list before it, %d after saving again",
           waited, rowsWritten() - 2, addedBeforeMessage, list.changeCount());
     QCOMPARE(f->messages.texts.size(), 1);
-    QVERIFY2(f->messages.texts[0].contains("server"), qPrintable(f->messages.texts[0]));
+    QVERIFY2(f->messages.texts[0].startsWith(connectionLostText()) &&
+                 f->messages.texts[0].contains("server"),
+             qPrintable(f->messages.texts[0]));
     QVERIFY(stillOpen); // the form stays, with the code not yet added still ticked
     QCOMPARE(addedBeforeMessage, 1);
     QCOMPARE(list.changeCount(), 2);
