@@ -184,9 +184,9 @@ QString valueRefusal(const Column& column, const QVariant& value)
     if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
         const QDate d = type == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
         if (d.isValid() && (d.year() < 1 || d.year() > 9999))
-            return QStringLiteral("วันที่ %1 อยู่นอกช่วงที่คอลัมน์ %2 เก็บได้ จึงไม่ได้ส่งไปบันทึก\r"
-                                  "Date out of range for column '%2'")
-                .arg(d.toString(Qt::ISODate), column.name);
+            return QStringLiteral("วันที่อยู่นอกช่วงที่คอลัมน์เก็บได้ จึงไม่ได้ส่งไปบันทึก\r"
+                                  "Date out of range for column '%1'")
+                .arg(column.name);
         return QString();
     }
     if (column.type != FieldType::Text || column.charLength <= 0 || type == QMetaType::QByteArray)
@@ -194,10 +194,8 @@ QString valueRefusal(const Column& column, const QVariant& value)
     const qsizetype length = value.toString().toUcs4().size();
     if (length <= column.charLength)
         return QString();
-    return QStringLiteral("ค่า \"%1\" ยาว %2 ตัวอักษร เกินที่คอลัมน์ %3 เก็บได้ (%4 ตัวอักษร) "
-                          "จึงไม่ได้ส่งไปบันทึก\rData too long for column '%3' (%2 characters, "
-                          "at most %4)")
-        .arg(value.toString())
+    return QStringLiteral("ยาว %1 ตัวอักษร เกินที่คอลัมน์เก็บได้ (%3 ตัวอักษร) จึงไม่ได้ส่งไปบันทึก\r"
+                          "Data too long for column '%2' (%1 characters, at most %3)")
         .arg(length)
         .arg(column.name)
         .arg(column.charLength);
@@ -492,9 +490,7 @@ Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column
         failure.column = columns[at].name;
         failure.value = change.current.value(at);
         failure.permanent = true;
-        const QString changed =
-            QStringLiteral("ฐานข้อมูล HIS เก็บค่า \"%1\" ของคอลัมน์ %2 เป็นค่าอื่น")
-                .arg(change.current.value(at).toString(), columns[at].name);
+        const QString changed = QStringLiteral("ฐานข้อมูล HIS เก็บเป็นค่าอื่น");
         const bool takenBack = takeBack(db, table, columns, change);
         failure.reason = changed +
                          (takenBack ? QStringLiteral(" จึงยกเลิกการบันทึกแถวนี้\r")

@@ -66,8 +66,9 @@ struct ApplyResult
     QVector<quint64> unconfirmed;
 };
 
-// A value that this column cannot hold as it is, said before anything is sent: a text longer than
-// the column, a date outside every date column's range. Empty when it fits.
+// Why this column cannot hold the value as it is, known before anything is sent: a text longer
+// than the column, a date outside every date column's range. Empty when it fits. The text names
+// neither the value nor the column (the caller says which).
 QString valueRefusal(const Column& column, const QVariant& value);
 // Whether a server error or warning number says that a value did not fit its column.
 bool isValueRefusal(unsigned int code);

@@ -151,9 +151,9 @@ void TestServerOutages::refusesOverlongHnOnNonStrictServer()
     QCOMPARE(f->messages.texts[0],
              "บันทึกไม่สำเร็จ 1 รายการ: ฐานข้อมูล HIS ไม่รับค่าในรายการต่อไปนี้ กด \"บันทึก ทั้งหมด\" "
              "อีกก็ไม่สำเร็จ ต้องแก้ไขหรือลบรายการนั้นออกก่อน (หรือแจ้งผู้ดูแลระบบ)\r"
-             "pp_special_id 3: ค่า \"" + hn + "\" ของคอลัมน์ hn: ค่า \"" + hn +
-             "\" ยาว 34 ตัวอักษร เกินที่คอลัมน์ hn เก็บได้ (20 ตัวอักษร) จึงไม่ได้ส่งไปบันทึก\r"
-             "Data too long for column 'hn' (34 characters, at most 20)");
+             "pp_special_id 3: ค่า \"" + hn +
+                 "\" ของคอลัมน์ hn: ยาว 34 ตัวอักษร เกินที่คอลัมน์เก็บได้ (20 ตัวอักษร) "
+                 "จึงไม่ได้ส่งไปบันทึก\rData too long for column 'hn' (34 characters, at most 20)");
     QVERIFY(f->window().isVisible());
     QCOMPARE(f->window().serviceList().pp_special_cds.changeCount(), 1); // still in the list
     QCOMPARE(rowsWritten(), 2);                                          // nothing cut stored
