@@ -224,6 +224,29 @@ int main(int argc, char* argv[])
                                  " '10669', '0001', 2, 902, '2024-01-01' + INTERVAL (seq % 700) "
                                  "DAY FROM seq_1_to_1998"));
     }
+    // The same size on a database shaped as hospitals have it: MyISAM with the HIS's audit
+    // triggers, TIS-620, columns the program does not write.
+    bench::buildDatabase(QStringLiteral("bench_start_hospital"),
+                         {QStringLiteral("hospital_schema.sql"), QStringLiteral("his_basic.sql"),
+                          QStringLiteral("service_types.sql"), QStringLiteral("hospital_rows.sql"),
+                          QStringLiteral("hospital_defaults.sql")});
+    {
+        DbConnection c;
+        c.setParams(bench::serverParams(QStringLiteral("bench_start_hospital")));
+        c.open();
+        c.execute(QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
+                                 "doctor, pp_special_service_place_type_id, pp_special_type_id, "
+                                 "entry_datetime, staff, update_datetime, export_flag) SELECT seq + "
+                                 "1000, LPAD(seq, 12, '0'), CONCAT('HN', seq % 50000), '10669', "
+                                 "'0001', 1, 901, '2025-01-01' + INTERVAL (seq % 700) DAY, 'his', "
+                                 "'2025-01-01', 'Y' FROM seq_1_to_998000"));
+        c.execute(QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
+                                 "doctor, pp_special_service_place_type_id, pp_special_type_id, "
+                                 "entry_datetime, staff, update_datetime, export_flag) SELECT seq + "
+                                 "2000000, '000000000000', '000012345', '10669', '0001', 2, 902, "
+                                 "'2024-01-01' + INTERVAL (seq % 700) DAY, 'his', '2024-01-01', 'Y' "
+                                 "FROM seq_1_to_1998"));
+    }
     QTemporaryDir work;
     const QString statements = work.filePath(QStringLiteral("statements.sql"));
     const int runs = 5;
@@ -234,6 +257,9 @@ int main(int argc, char* argv[])
         medianStart(runs, {QStringLiteral("--child"), QStringLiteral("bench_start")});
     const Start big =
         medianStart(runs, {QStringLiteral("--child"), QStringLiteral("bench_start_big")});
+    startChild({QStringLiteral("--child"), QStringLiteral("bench_start_hospital")}); // its keys
+    const Start hospital =
+        medianStart(runs, {QStringLiteral("--child"), QStringLiteral("bench_start_hospital")});
     const Start bare = medianStart(runs, {QStringLiteral("--bare")});
     const double statementFloor = replayMs(QStringLiteral("bench_start"), statements);
     const double delays = 300 + 100 + 100;
@@ -248,6 +274,8 @@ int main(int argc, char* argv[])
                 QStringLiteral("ms"));
     bench::report(QStringLiteral("start-up, 1,000,000-row pp_special"), big.ms, program.ms,
                   QStringLiteral("ms"));
+    bench::report(QStringLiteral("start-up, 1,000,000 rows, hospital-shaped"), hospital.ms,
+                  program.ms, QStringLiteral("ms"));
     bench::report(QStringLiteral("peak memory (floor: bare Qt window)"), program.kib / 1024.0,
                   bare.kib / 1024.0, QStringLiteral("MiB"));
     return 0;
