@@ -204,11 +204,14 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList seed{QStringLiteral("his_schema.sql"), QStringLiteral("his_basic.sql"),
                            QStringLiteral("service_types.sql")};
+    ConnectionLimits fillLimits;
+    fillLimits.readSeconds = fillLimits.writeSeconds = 600;
     bench::buildDatabase(QStringLiteral("bench_start"), seed);
     bench::buildDatabase(QStringLiteral("bench_start_big"), seed);
     {
         DbConnection c;
         c.setParams(bench::serverParams(QStringLiteral("bench_start_big")));
+        c.setLimits(fillLimits);
         c.open();
         // A HIS-sized table: a million rows of 50,000 other patients, and 2,000 of this one.
         c.execute(QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
@@ -227,12 +230,13 @@ int main(int argc, char* argv[])
     // The same size on a database shaped as hospitals have it: MyISAM with the HIS's audit
     // triggers, TIS-620, columns the program does not write.
     bench::buildDatabase(QStringLiteral("bench_start_hospital"),
-                         {QStringLiteral("hospital_schema.sql"), QStringLiteral("his_basic.sql"),
-                          QStringLiteral("service_types.sql"), QStringLiteral("hospital_rows.sql"),
-                          QStringLiteral("hospital_defaults.sql")});
+                         {QStringLiteral("hospital_schema.sql"),
+                          QStringLiteral("hospital_defaults.sql"), QStringLiteral("his_basic.sql"),
+                          QStringLiteral("service_types.sql"), QStringLiteral("hospital_rows.sql")});
     {
         DbConnection c;
         c.setParams(bench::serverParams(QStringLiteral("bench_start_hospital")));
+        c.setLimits(fillLimits); // a million rows through the HIS's triggers take a while
         c.open();
         c.execute(QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
                                  "doctor, pp_special_service_place_type_id, pp_special_type_id, "

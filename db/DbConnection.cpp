@@ -310,12 +310,10 @@ void DbConnection::send(const QString& sql)
 namespace {
 
 // The most characters a text column holds: the server gives its length in bytes of the
-// result's character set.
-int charLength(const MYSQL_FIELD& f)
+// connection's character set, in which it sends the results.
+int charLength(const MYSQL_FIELD& f, unsigned int bytesPerChar)
 {
-    const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f.charsetnr);
-    const unsigned int perChar = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
-    return int(std::min<unsigned long>(f.length / perChar, 0x7fffffff));
+    return int(std::min<unsigned long>(f.length / std::max(bytesPerChar, 1u), 0x7fffffff));
 }
 
 } // namespace
@@ -339,6 +337,8 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
 
     const unsigned int count = mysql_num_fields(result);
     const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    MY_CHARSET_INFO charset{};
+    mysql_get_character_set_info(m_mysql, &charset);
     QVector<bool> isUnsigned(static_cast<qsizetype>(count));
     packet.columns.reserve(int(count));
     for (unsigned int i = 0; i < count; ++i) {
@@ -347,7 +347,7 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
         c.type = fieldType(fields[i]);
         c.size = int(fields[i].length);
         if (c.type == FieldType::Text)
-            c.charLength = charLength(fields[i]);
+            c.charLength = charLength(fields[i], charset.mbmaxlen);
         c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
         c.table = QString::fromUtf8(fields[i].org_table);
         isUnsigned[int(i)] = fields[i].flags & UNSIGNED_FLAG;
