@@ -57,10 +57,11 @@ void TestBusyPointer::busyWhileConnecting()
     });
     QVERIFY(f.startAndWait());
 
-    // The two connection errors come while connecting; the third, from the user lookup, after.
-    QCOMPARE(f.messages.texts.size(), 3);
+    // The connection error comes while connecting (a server that cannot be reached is said once
+    // for both connections); the next, from the user lookup, after.
+    QCOMPARE(f.messages.texts.size(), 2);
     QVERIFY(f.messages.texts[0].startsWith("Connect Error DSDBConnection"));
-    QCOMPARE(pointers, (QList<int>{Qt::WaitCursor, Qt::WaitCursor, -1}));
+    QCOMPARE(pointers, (QList<int>{Qt::WaitCursor, -1}));
     QCOMPARE(pointerInDialog, -1);
     QCOMPARE(pointer(), -1);
     // The status bar keeps its own texts.
