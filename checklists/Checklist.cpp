@@ -44,14 +44,25 @@ Checklist::Checklist(const ChecklistDefinition& definition)
 
 void Checklist::load(TDSDM& dm)
 {
+    // The tabs' queries do not depend on each other: one round trip for all of them.
+    const QVector<DataPacket> packets = QueryBatch(dm, m_queries);
     for (int tab = 0; tab < tabCount(); ++tab)
-        table(tab).load(QueryData(dm, m_queries[tab]));
+        table(tab).load(packets[tab]);
 }
 
 void Checklist::save(TDSDM& dm, ServiceList& services, const Visit& visit,
                      const ServiceEntry& entry, Messages& messages)
 {
-    pp_special_insert_cds.load(QueryData(dm, QStringLiteral("select * from pp_special limit 0")));
+    // The same-day tests of every ticked code do not depend on each other: they go together, and
+    // the codes not yet on record take their service numbers together.
+    struct TickedRow
+    {
+        int tab;
+        int row;
+        QString type;
+    };
+    QVector<TickedRow> ticked;
+    QStringList tests{QStringLiteral("select * from pp_special limit 0")};
     for (int tab = 0; tab < tabCount(); ++tab) {
         ClientDataSet& codes = table(tab);
         const int code = codes.fieldIndex(CodeField);
@@ -60,16 +71,28 @@ void Checklist::save(TDSDM& dm, ServiceList& services, const Visit& visit,
             if (asText(codes.value(row, code)) != Ticked)
                 continue;
             const QString type = asText(codes.value(row, typeId));
-            pp_special_insert_cds.load(
-                QueryData(dm, duplicateTestSql(visit.vn, visit.hn, QDate::currentDate(), type)));
-            if (pp_special_insert_cds.rowCount() > 0) {
-                messages.info(AlreadyRecordedMessage);
-                continue;
-            }
-            services.addService(dm, visit, type, entry);
-            setCode(codes, row, Unticked);
+            ticked << TickedRow{tab, row, type};
+            tests << duplicateTestSql(visit.vn, visit.hn, QDate::currentDate(), type);
         }
     }
+    const QVector<DataPacket> found = QueryBatch(dm, tests);
+    pp_special_insert_cds.load(found[0]);
+    QVector<TickedRow> adding;
+    QVector<QVariant> types;
+    for (int i = 0; i < ticked.size(); ++i) {
+        pp_special_insert_cds.load(found[i + 1]);
+        if (pp_special_insert_cds.rowCount() > 0) {
+            messages.info(AlreadyRecordedMessage);
+            continue;
+        }
+        adding << ticked[i];
+        types << ticked[i].type;
+    }
+    services.addServices(dm, visit, types, entry);
+    // A tick is cleared once its row is in the service list, so saving again after a failure
+    // adds only what is still ticked.
+    for (const TickedRow& t : adding)
+        setCode(table(t.tab), t.row, Unticked);
 }
 
 void Checklist::setAllCodes(int tab, const QString& value)

@@ -36,8 +36,9 @@ public:
 
     // Goes through every tab and row in order; each row holding exactly "1" is tested against
     // the patient's rows of today and then added to the service list, or refused with a message.
-    // A row's tick is cleared as soon as its row is in the service list, so that pressing save
-    // again after a failure further on adds only what is still ticked.
+    // The rows to add are added together, or none when their service numbers cannot be had; a
+    // row's tick is cleared once its row is in the service list, so that pressing save again
+    // after a failure adds only what is still ticked.
     void save(TDSDM& dm, ServiceList& services, const Visit& visit, const ServiceEntry& entry,
               Messages& messages);
 

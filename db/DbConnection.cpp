@@ -277,7 +277,7 @@ void DbConnection::fail(const QString& sql)
     throw Error(message, code);
 }
 
-void DbConnection::send(const QString& sql)
+void DbConnection::send(const QString& sql, const QStringList& observed)
 {
     if (!m_mysql) {
         const QString reason =
@@ -300,8 +300,13 @@ void DbConnection::send(const QString& sql)
                 QStringLiteral("%1 on %2\n%3").arg(reason, target(), sql));
         throw Error(reason);
     }
-    if (m_observer)
-        m_observer(sql);
+    if (m_observer) {
+        // A batch is seen statement by statement, as the statements would go one at a time.
+        if (observed.isEmpty())
+            m_observer(sql);
+        for (const QString& statement : observed)
+            m_observer(statement);
+    }
     const QByteArray bytes = sql.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
         fail(sql);
@@ -420,15 +425,22 @@ DataPacket DbConnection::query(const QString& sql)
 
 QVector<StatementResult> DbConnection::batch(const QStringList& statements)
 {
-    QVector<StatementResult> done;
+    QVector<StatementResult> answers;
+    batch(statements, answers);
+    return answers;
+}
+
+void DbConnection::batch(const QStringList& statements, QVector<StatementResult>& answers)
+{
+    answers.clear();
     if (statements.isEmpty())
-        return done;
+        return;
     try {
-        send(statements.join(QStringLiteral(";\n")));
+        send(statements.join(QStringLiteral(";\n")), statements);
     } catch (const ConnectionError&) {
         throw;
     } catch (const Error& e) {
-        throw BatchError(e, 0, done);
+        throw BatchError(e, 0, answers);
     }
     for (int i = 0; i < statements.size(); ++i) {
         if (i > 0) {
@@ -440,14 +452,14 @@ QVector<StatementResult> DbConnection::batch(const QStringList& statements)
                 } catch (const ConnectionError&) {
                     throw;
                 } catch (const Error& e) {
-                    throw BatchError(e, i, done);
+                    throw BatchError(e, i, answers);
                 }
             }
             if (next < 0)
                 throw BatchError(Error(QStringLiteral("The server answered %1 of %2 statements")
                                            .arg(i)
                                            .arg(statements.size())),
-                                 i, done);
+                                 i, answers);
         }
         StatementResult r;
         try {
@@ -455,14 +467,13 @@ QVector<StatementResult> DbConnection::batch(const QStringList& statements)
         } catch (const ConnectionError&) {
             throw;
         } catch (const Error& e) {
-            throw BatchError(e, i, done);
+            throw BatchError(e, i, answers);
         }
         r.warnings = mysql_warning_count(m_mysql);
         m_warnings = r.warnings;
-        done << r;
+        answers << r;
     }
     discardMoreResults();
-    return done;
 }
 
 QString DbConnection::literal(const QString& value)

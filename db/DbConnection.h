@@ -110,6 +110,9 @@ public:
     // BatchError names it and carries the answers before it, and the statements after it were
     // not run. Throws ConnectionError as execute() does.
     QVector<StatementResult> batch(const QStringList& statements);
+    // The same, the answers kept in `answers` as they are read, so that after a failure the
+    // caller knows which statements the server answered.
+    void batch(const QStringList& statements, QVector<StatementResult>& answers);
     // Runs a statement and fetches its whole result (a packet without columns when it has
     // none). Throws Error as execute() does.
     DataPacket query(const QString& sql);
@@ -138,7 +141,8 @@ public:
     static QString literal(const QVariant& value);
 
 private:
-    void send(const QString& sql);
+    // observed: the statements the text holds, for the observer, when it holds several.
+    void send(const QString& sql, const QStringList& observed = {});
     // The answer of the statement just sent, and what the server says after it; drops the
     // answers of statements that a text held beyond its first.
     DataPacket readResult(const QString& sql, quint64* affected = nullptr);

@@ -227,6 +227,25 @@ Error explainedError(const Error& error, const QString& sentSql)
     return error;
 }
 
+QVector<DataPacket> QueryBatch(TDSDM& dm, const QStringList& sqls)
+{
+    pumpMessages();
+    QMutexLocker locker(&queryLock());
+    QStringList texts;
+    for (const QString& sql : sqls)
+        texts << ConvertQuotes(sql);
+    QVector<DataPacket> packets;
+    try {
+        for (StatementResult& answer : dm.DSDBConnection.batch(texts))
+            packets << std::move(answer.packet);
+    } catch (const BatchError& e) {
+        if (!isUnstorableTextError(e.code()))
+            throw;
+        throw BatchError(explainedError(e, texts.value(e.failedAt)), e.failedAt, e.done);
+    }
+    return packets;
+}
+
 QVariant QueryValue(TDSDM& dm, const QString& sql)
 {
     const DataPacket packet = QueryData(dm, sql);
@@ -435,39 +454,34 @@ enum class Outcome {
     Altered, // written with a value the server changed, and not taken back
 };
 
-// Runs one change's statement. Failed (with the reason) when the server refuses it, when it does
-// not hit exactly one row, or when the server warns that it stored one of our values otherwise
-// (the write is then taken back). A failed connection is no answer about the row:
-// ConnectionError goes on to the caller. goneIsDone: a deletion found by its key that hits no
-// row is done, since another workstation has deleted the row already.
-Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column>& columns,
-                    const Change& change, bool keyOnly, bool goneIsDone, FailedChange& failure)
+// A change's statement that the server refused: why, and whether trying again can help.
+Outcome refusedByServer(const Error& e, const QString& table, const QString& statement,
+                        const QVector<Column>& columns, const Change& change,
+                        FailedChange& failure)
 {
-    if (refusedBeforeSending(columns, change, failure)) {
-        noteRefusal(table, change, columns, failure);
-        return Outcome::Failed;
-    }
-    const QString statement = statementFor(table, columns, change, keyOnly);
-    quint64 rows = 0;
-    try {
-        rows = db.execute(statement);
-    } catch (const ConnectionError&) {
-        throw;
-    } catch (const Error& e) {
-        const Error explained = explainedError(e, statement);
-        failure.reason = explained.text();
-        failure.code = explained.code();
-        failure.column = columnNamedIn(e.text());
-        const int at = columnAt(columns, failure.column);
-        failure.value = at >= 0 ? change.current.value(at) : QVariant();
-        failure.permanent = isValueRefusal(e.code());
-        if (e.code() == NoDefault)
-            failure.reason += QStringLiteral("\rตาราง %1 มีคอลัมน์ที่ต้องมีค่าแต่ไม่มีค่าเริ่มต้น "
-                                             "โปรแกรมนี้ไม่ได้ส่งค่าของคอลัมน์นั้น กรุณาแจ้งผู้ดูแลระบบ (IT) "
-                                             "ให้กำหนดค่าเริ่มต้น")
-                                  .arg(table);
-        return Outcome::Failed;
-    }
+    const Error explained = explainedError(e, statement);
+    failure.reason = explained.text();
+    failure.code = explained.code();
+    failure.column = columnNamedIn(e.text());
+    const int at = columnAt(columns, failure.column);
+    failure.value = at >= 0 ? change.current.value(at) : QVariant();
+    failure.permanent = isValueRefusal(e.code());
+    if (e.code() == NoDefault)
+        failure.reason += QStringLiteral("\rตาราง %1 มีคอลัมน์ที่ต้องมีค่าแต่ไม่มีค่าเริ่มต้น "
+                                         "โปรแกรมนี้ไม่ได้ส่งค่าของคอลัมน์นั้น กรุณาแจ้งผู้ดูแลระบบ (IT) "
+                                         "ให้กำหนดค่าเริ่มต้น")
+                              .arg(table);
+    return Outcome::Failed;
+}
+
+// What a change's statement that the server ran did: Failed (with the reason) when it did not hit
+// exactly one row, or when the server warns that it stored one of our values otherwise (the
+// write is then taken back). goneIsDone: a deletion found by its key that hits no row is done,
+// since another workstation has deleted the row already.
+Outcome judgedWrite(DbConnection& db, const QString& table, const QVector<Column>& columns,
+                    const Change& change, quint64 rows, const QVector<ServerWarning>& warnings,
+                    bool goneIsDone, FailedChange& failure)
+{
     const ChangeKind kind = change.kind;
     if (kind == ChangeKind::Deleted && rows == 0 && goneIsDone)
         return Outcome::Written;
@@ -477,12 +491,12 @@ Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column
         failure.code = 0;
         return Outcome::Failed;
     }
-    if (kind == ChangeKind::Deleted || db.warningCount() == 0)
+    if (kind == ChangeKind::Deleted)
         return Outcome::Written;
     // A server that is not strict stores a value that does not fit as something else and says
     // so only in a warning. One about a column we did not send (left to its default) is not ours.
     const QVector<int> sent = sentColumns(columns, change);
-    for (const ServerWarning& w : db.warnings()) {
+    for (const ServerWarning& w : warnings) {
         const int at = columnAt(columns, columnNamedIn(w.message));
         if (w.code == NoDefault || at < 0 || !sent.contains(at))
             continue;
@@ -500,6 +514,40 @@ Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column
         return takenBack ? Outcome::Failed : Outcome::Altered;
     }
     return Outcome::Written;
+}
+
+// Runs one change's statement and judges it. A failed connection is no answer about the row:
+// ConnectionError goes on to the caller.
+Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column>& columns,
+                    const Change& change, bool keyOnly, bool goneIsDone, FailedChange& failure)
+{
+    if (refusedBeforeSending(columns, change, failure)) {
+        noteRefusal(table, change, columns, failure);
+        return Outcome::Failed;
+    }
+    const QString statement = statementFor(table, columns, change, keyOnly);
+    quint64 rows = 0;
+    try {
+        rows = db.execute(statement);
+    } catch (const ConnectionError&) {
+        throw;
+    } catch (const Error& e) {
+        return refusedByServer(e, table, statement, columns, change, failure);
+    }
+    const QVector<ServerWarning> warnings =
+        change.kind != ChangeKind::Deleted ? db.warnings() : QVector<ServerWarning>();
+    return judgedWrite(db, table, columns, change, rows, warnings, goneIsDone, failure);
+}
+
+// The warnings a SHOW WARNINGS answered.
+QVector<ServerWarning> warningsIn(const DataPacket& p)
+{
+    QVector<ServerWarning> found;
+    const int code = p.columnIndex(QStringLiteral("Code"));
+    const int message = p.columnIndex(QStringLiteral("Message"));
+    for (const QVector<QVariant>& row : p.rows)
+        found << ServerWarning{row.value(code).toUInt(), row.value(message).toString()};
+    return found;
 }
 
 bool hasKey(const QVector<Column>& columns)
@@ -640,15 +688,98 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
             result.written << change.id;
         return outcome != Outcome::Failed;
     };
-    try {
-        for (int i = 0; i < log.changes.size(); ++i) {
-            bool found = true;
-            if (!write(i, true, found))
+    // First pass: the changes go out together, each write followed by SHOW WARNINGS so that what
+    // the server says about each is kept. A statement the server refuses ends a batch; the next
+    // batch starts with the change after it, so none is skipped.
+    for (int next = 0; next < log.changes.size();) {
+        QVector<int> members;
+        QStringList statements;
+        for (int i = next; i < log.changes.size(); ++i) {
+            const Change& change = log.changes[i];
+            FailedChange& failure = failures[i];
+            failure.id = change.id;
+            failure.kind = change.kind;
+            failure.row = rowName(log.columns, change);
+            if (refusedBeforeSending(log.columns, change, failure)) {
+                noteRefusal(table, change, log.columns, failure);
                 failed << i;
+                continue;
+            }
+            members << i;
+            statements << statementFor(table, log.columns, change, true)
+                       << QStringLiteral("SHOW WARNINGS");
         }
-    } catch (const ConnectionError& e) {
-        throw connectionFailed(e);
+        if (members.isEmpty())
+            break;
+        QVector<StatementResult> answers;
+        const bool sending = db.isOpen();
+        int refusedAt = -1;
+        Error refusal(QString{});
+        try {
+            db.batch(statements, answers);
+        } catch (const BatchError& e) {
+            refusedAt = e.failedAt;
+            refusal = e;
+        } catch (const ConnectionError& e) {
+            // What the server answered is judged; the rest went out and may have been run.
+            for (int k = 0; k < members.size(); ++k) {
+                if (2 * k + 1 < answers.size())
+                    continue;
+                if (sending)
+                    result.unconfirmed << log.changes[members[k]].id;
+            }
+            const int answered = answers.size() / 2;
+            try {
+                for (int k = 0; k < answered; ++k) {
+                    const int i = members[k];
+                    const Outcome outcome = judgedWrite(
+                        db, table, log.columns, log.changes[i], answers[2 * k].affected,
+                        warningsIn(answers[2 * k + 1].packet), keyed, failures[i]);
+                    if (outcome == Outcome::Altered)
+                        result.altered << failures[i];
+                    if (outcome != Outcome::Failed)
+                        result.written << log.changes[i].id;
+                }
+            } catch (const ConnectionError&) {
+                // the connection is gone: what could not be judged stays unwritten
+            }
+            throw connectionFailed(e);
+        }
+        next = log.changes.size();
+        try {
+            for (int k = 0; k < members.size(); ++k) {
+                const int i = members[k];
+                const Change& change = log.changes[i];
+                if (2 * k == refusedAt) {
+                    refusedByServer(refusal, table, statements[2 * k], log.columns, change,
+                                    failures[i]);
+                    failed << i;
+                    next = i + 1;
+                    break;
+                }
+                // A SHOW WARNINGS that failed leaves the write without its warnings read.
+                const QVector<ServerWarning> warnings =
+                    2 * k + 1 < answers.size() ? warningsIn(answers[2 * k + 1].packet)
+                                               : QVector<ServerWarning>();
+                const Outcome outcome = judgedWrite(db, table, log.columns, change,
+                                                    answers[2 * k].affected, warnings, keyed,
+                                                    failures[i]);
+                if (outcome == Outcome::Altered)
+                    result.altered << failures[i];
+                if (outcome == Outcome::Failed)
+                    failed << i;
+                else
+                    result.written << change.id;
+                if (2 * k + 1 == refusedAt) {
+                    next = i + 1;
+                    break;
+                }
+            }
+        } catch (const ConnectionError& e) {
+            throw connectionFailed(e);
+        }
     }
+    std::sort(failed.begin(), failed.end());
     result.failed = failed.size();
     for (const int i : failed)
         result.failures << failures[i];

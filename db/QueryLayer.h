@@ -33,6 +33,11 @@ DataPacket QueryData(TDSDM& dm, const QString& sql);
 // The first column of the first row; an invalid QVariant when there is no row, sqlNull() for
 // a NULL.
 QVariant QueryValue(TDSDM& dm, const QString& sql);
+// Statements that do not depend on each other, in one round trip: their results in order (an
+// empty packet for a command). Lets the message queue run first. A statement the server refuses
+// throws its error as QueryData does (BatchError, with the results before it); the statements
+// after it were not run.
+QVector<DataPacket> QueryBatch(TDSDM& dm, const QStringList& sqls);
 
 // The error as it reaches the user: for a value that the character set of the table cannot hold
 // ("Illegal mix of collations", "Incorrect string value"), a line naming that value of the

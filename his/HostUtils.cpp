@@ -173,6 +173,11 @@ qint64 newKey(const QString& name, const QVariant& value, bool clipped)
 
 qint64 NextSerialNumber(TDSDM& dm, const QString& name)
 {
+    return NextSerialNumbers(dm, name, 1).first();
+}
+
+QVector<qint64> NextSerialNumbers(TDSDM& dm, const QString& name, int count)
+{
     // Sent as written: no quote conversion, no query lock, no message pumping.
     DbConnection& db = dm.DSDBConnection;
     const QString key = sqlRawValue(name);
@@ -204,11 +209,11 @@ qint64 NextSerialNumber(TDSDM& dm, const QString& name)
     // The lock, the step, the read and the unlock go out together: the server runs them one after
     // the other without waiting for this workstation, so a network that fails meanwhile cannot
     // leave the HIS's serial table locked.
-    const QStringList steps{
-        QStringLiteral("LOCK TABLES serial WRITE"),
-        QStringLiteral("update serial set serial_no=serial_no+1 where name=") + key,
-        QStringLiteral("select serial_no from serial where name=") + key,
-        QStringLiteral("UNLOCK TABLES")};
+    QStringList steps{QStringLiteral("LOCK TABLES serial WRITE")};
+    for (int n = 0; n < count; ++n)
+        steps << QStringLiteral("update serial set serial_no=serial_no+1 where name=") + key
+              << QStringLiteral("select serial_no from serial where name=") + key;
+    steps << QStringLiteral("UNLOCK TABLES");
     QVector<StatementResult> answers;
     try {
         answers = db.batch(steps);
@@ -223,10 +228,14 @@ qint64 NextSerialNumber(TDSDM& dm, const QString& name)
         }
         throw;
     }
-    const DataPacket& p = answers[2].packet;
-    if (p.rows.isEmpty())
-        throw Error(QStringLiteral("Serial ") + name + QStringLiteral(" not found"));
-    return newKey(name, p.rows.first().first(), answers[1].warnings > 0);
+    QVector<qint64> numbers;
+    for (int n = 0; n < count; ++n) {
+        const DataPacket& p = answers[2 + 2 * n].packet;
+        if (p.rows.isEmpty())
+            throw Error(QStringLiteral("Serial ") + name + QStringLiteral(" not found"));
+        numbers << newKey(name, p.rows.first().first(), answers[1 + 2 * n].warnings > 0);
+    }
+    return numbers;
 }
 
 QString QueryValueList(TDSDM& dm, const QString& sql)

@@ -3,6 +3,7 @@
 // the hospital's identity, access rights, value lists, field look-ups, and the operating
 // system's computer name, temporary folder, program start and internet state.
 #include <QString>
+#include <QVector>
 
 class TDSDM;
 struct Platform;
@@ -23,6 +24,9 @@ bool HasAccessRight(TDSDM& dm, const QString& rightName);
 // always released. A number that cannot serve as a new key (at the end of the column's range,
 // below 1) throws Error.
 qint64 NextSerialNumber(TDSDM& dm, const QString& name);
+// count numbers of the serial under one table lock, as count calls of NextSerialNumber would hand
+// them out (the same statements, the step and the read once for each number), in two round trips.
+QVector<qint64> NextSerialNumbers(TDSDM& dm, const QString& name, int count);
 // The first column of every row as an SQL value list: 3,-1,5 or 'ab','cd'.
 QString QueryValueList(TDSDM& dm, const QString& sql);
 // One column of the row whose key column equals keyValue (already quoted by the caller);

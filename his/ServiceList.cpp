@@ -30,13 +30,12 @@ QString serviceNumberFailed(const Error& e)
     return text;
 }
 
-// The new row's pp_special_id from the serial of the same name. A failure says that it was the
+// New rows' pp_special_ids from the serial of the same name. A failure says that it was the
 // service number that could not be had, whatever the server's own words.
-void setNewId(TDSDM& dm, ClientDataSet& ds)
+QVector<qint64> newIds(TDSDM& dm, int count)
 {
-    const QString name = QStringLiteral("pp_special_id");
     try {
-        ds.setValue(name, NextSerialNumber(dm, name));
+        return NextSerialNumbers(dm, QStringLiteral("pp_special_id"), count);
     } catch (const ConnectionError&) {
         throw; // said as a lost connection, whatever the step
     } catch (const Error& e) {
@@ -54,28 +53,37 @@ void ServiceList::addService(TDSDM& dm, const QVariant& typeId, const ServiceEnt
 void ServiceList::addService(TDSDM& dm, const Visit& visit, const QVariant& typeId,
                              const ServiceEntry& entry)
 {
+    addServices(dm, visit, {typeId}, entry);
+}
+
+void ServiceList::addServices(TDSDM& dm, const Visit& visit, const QVector<QVariant>& typeIds,
+                              const ServiceEntry& entry)
+{
     ClientDataSet& ds = pp_special_cds;
     // Not loaded when start-up found no HIS user here or stopped before the patient.
     if (!ds.isActive())
         throw Error(QStringLiteral("ยังไม่ได้โหลดรายการบริการของผู้ป่วย (เช่น ไม่พบผู้ใช้ HOSxP "
                                    "ที่เข้าระบบในเครื่องนี้) กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
                                    "หรือแจ้งผู้ดูแลระบบ\nDataset is not open"));
-    ds.insert();
-    try {
-        setNewId(dm, ds);
-        ds.setValue(QStringLiteral("vn"), visit.vn);
-        ds.setValue(QStringLiteral("hn"), visit.hn);
-        ds.setValue(QStringLiteral("dest_hospcode"), dm.session.HospitalCode);
-        ds.setValue(QStringLiteral("doctor"), entry.doctor);
-        ds.setValue(QStringLiteral("pp_special_service_place_type_id"), entry.place);
-        ds.setValue(QStringLiteral("pp_special_type_id"), typeId);
-        ds.setValue(QStringLiteral("entry_datetime"), entry.when);
-        ds.post();
-    } catch (...) {
-        // No half-filled row stays behind in the list.
-        if (ds.state() == DataSetState::Insert)
-            ds.cancel();
-        throw;
+    if (typeIds.isEmpty())
+        return;
+    const QVector<qint64> ids = newIds(dm, typeIds.size());
+    for (int i = 0; i < typeIds.size(); ++i) {
+        ds.insert();
+        try {
+            ds.setValue(QStringLiteral("pp_special_id"), ids[i]);
+            ds.setValue(QStringLiteral("vn"), visit.vn);
+            ds.setValue(QStringLiteral("hn"), visit.hn);
+            ds.setValue(QStringLiteral("dest_hospcode"), dm.session.HospitalCode);
+            ds.setValue(QStringLiteral("doctor"), entry.doctor);
+            ds.setValue(QStringLiteral("pp_special_service_place_type_id"), entry.place);
+            ds.setValue(QStringLiteral("pp_special_type_id"), typeIds[i]);
+            ds.setValue(QStringLiteral("entry_datetime"), entry.when);
+            ds.post();
+        } catch (...) {
+            ds.cancel(); // no half-filled row stays behind in the list
+            throw;
+        }
     }
 }
 

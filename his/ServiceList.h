@@ -58,6 +58,9 @@ public:
     void addService(TDSDM& dm, const QVariant& typeId, const ServiceEntry& entry);
     void addService(TDSDM& dm, const Visit& visit, const QVariant& typeId,
                     const ServiceEntry& entry);
+    // One row for each service type, in order, their ids taken together: all are added or none.
+    void addServices(TDSDM& dm, const Visit& visit, const QVector<QVariant>& typeIds,
+                     const ServiceEntry& entry);
     // Writes the change log against the list's visit; the changes written leave the log, the
     // others stay for the next try and are counted in the result.
     SaveResult saveAll(TDSDM& dm);

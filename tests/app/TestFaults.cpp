@@ -95,21 +95,21 @@ void TestFaults::serverDownDuringSaveAll()
     int inserts = 0;
     f.window().DSDM().DSDBConnection.setObserver([&](const QString& sql) {
         if (sql.startsWith("INSERT") && ++inserts == 3)
-            server.stop(); // the third row never reaches the server
+            server.stop(); // the rows, which go out together, never reach the server
     });
     QTest::mouseClick(f.find<QPushButton>("cxButton16"), Qt::LeftButton);
     f.window().DSDM().DSDBConnection.setObserver(nullptr);
     QVERIFY(f.window().isVisible());
     QCOMPARE(f.messages.texts.size(), 1);
-    // The third row's fate is not known to the program: it says so, and what comes next.
+    // The rows' fate is not known to the program: it says so, and what comes next.
     QVERIFY2(f.messages.texts[0].startsWith(
-                 "การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 2 รายการ, "
-                 "ยืนยันไม่ได้ 1 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว), ยังไม่ได้บันทึก 2 รายการ"),
+                 "การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 0 รายการ, "
+                 "ยืนยันไม่ได้ 5 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว) "),
              qPrintable(f.messages.texts[0]));
-    QCOMPARE(list.changeCount(), 3);
+    QCOMPARE(list.changeCount(), 5);
 
     server.start();
-    QCOMPARE(server.value("his", "select count(*) from pp_special").toInt(), 4);
+    QCOMPARE(server.value("his", "select count(*) from pp_special").toInt(), 2);
     QTest::mouseClick(f.find<QPushButton>("cxButton16"), Qt::LeftButton);
     QCOMPARE(f.messages.texts.size(), 1);
     QVERIFY(f.window().isHidden());

@@ -268,17 +268,16 @@ void TestServerOutages::pausedServerDuringSaveAll()
           "(the third one by the server after it went on), %d rows left in the list to save",
           waited, rowsWritten() - 2, list.changeCount());
     QCOMPARE(f->messages.texts.size(), 1);
-    // The server ran the third INSERT while its reply was lost: the row is said to be
-    // unconfirmed, not unsaved.
+    // The rows went out together to the stalled server, which ran them when it went on: they
+    // are said to be unconfirmed, not unsaved.
     QVERIFY2(f->messages.texts[0].startsWith(
-                 "การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 2 รายการ, "
-                 "ยืนยันไม่ได้ 1 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว), ยังไม่ได้บันทึก 2 รายการ"),
+                 "การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 0 รายการ, "
+                 "ยืนยันไม่ได้ 5 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว) "),
              qPrintable(f->messages.texts[0]));
     QVERIFY(f->window().isVisible());
-    QCOMPARE(list.changeCount(), 3);
+    QCOMPARE(list.changeCount(), 5);
 
-    // Save all again: the third row, stored by the server whose reply was lost, counts as
-    // written; the others are written once.
+    // Save all again: the rows stored by the server whose reply was lost count as written, once.
     saveAll(*f);
     QCOMPARE(f->messages.texts.size(), 1);
     QVERIFY(f->window().isHidden());
@@ -299,7 +298,7 @@ void TestServerOutages::pausedServerDuringChecklistSave()
         QVERIFY(form);
         tickType(*form, 0, 167); // 1B50
         tickType(*form, 4, 191); // 1B562
-        pauseBefore(*f, "LOCK TABLES", 2);
+        pauseBefore(*f, "LOCK TABLES", 1);
         QElapsedTimer clock;
         clock.start();
         clickSave(*form);
@@ -319,7 +318,7 @@ void TestServerOutages::pausedServerDuringChecklistSave()
                  f->messages.texts[0].contains("server"),
              qPrintable(f->messages.texts[0]));
     QVERIFY(stillOpen); // the form stays, with the code not yet added still ticked
-    QCOMPARE(addedBeforeMessage, 1);
+    QCOMPARE(addedBeforeMessage, 0); // the codes take their numbers together
     QCOMPARE(list.changeCount(), 2);
     saveAll(*f);
     QCOMPARE(f->messages.texts.size(), 1);

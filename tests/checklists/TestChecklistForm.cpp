@@ -385,21 +385,19 @@ void TestChecklistForm::retryAfterFailedSaveAddsNothingTwice()
     auto form = s.open<TSpecial_pp_edit_3_f>();
     for (const auto& [tab, type] : QList<QPair<int, int>>{{0, 167}, {1, 170}, {2, 173}, {3, 177}})
         tickType(*form, tab, type);
-    // The serial table goes missing just before the third code's turn.
+    // The serial table goes missing after the same-day tests, just before the service numbers.
     s.onStatement = [&s](const QString& sql) {
-        if (sql.startsWith("select * from pp_special where vn=") && sql.endsWith("'173' "))
+        if (sql.startsWith("select count(*) as cc from serial"))
             s.db.exec("RENAME TABLE serial TO serial_away");
     };
     clickSave(*form);
     QCOMPARE(s.messages.texts.size(), 1);
     QVERIFY2(s.messages.texts[0].contains("serial"), qPrintable(s.messages.texts[0]));
     QVERIFY(form->isVisible());
-    QCOMPARE(s.addedTypes(), (QList<int>{167, 170}));
-    // What is in the service list is no longer ticked; the rest still is.
-    QCOMPARE(codeOf(form->checklist().table(0), 0), QString("False"));
-    QCOMPARE(codeOf(form->checklist().table(1), 0), QString("False"));
-    QCOMPARE(codeOf(form->checklist().table(2), 0), QString("1"));
-    QCOMPARE(codeOf(form->checklist().table(3), 0), QString("1"));
+    // The codes take their numbers together: none is in the service list, all stay ticked.
+    QCOMPARE(s.addedTypes(), QList<int>());
+    for (int tab = 0; tab < 4; ++tab)
+        QCOMPARE(codeOf(form->checklist().table(tab), 0), QString("1"));
 
     s.onStatement = nullptr;
     s.db.exec("RENAME TABLE serial_away TO serial");

@@ -282,6 +282,7 @@ void TestQueryLayer::appliesModifiedDeletedAndKeyChangedRows()
     const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
     QCOMPARE(r.failed, 0);
     QCOMPARE(r.written.size(), 3);
+    s.sent.removeAll("SHOW WARNINGS"); // each write's warnings are read with it
     QCOMPARE(s.sent.size(), 3);
     QVERIFY2(s.sent[0].startsWith("UPDATE serial SET `serial_no` = 10 WHERE `name` = 'a'"),
              qPrintable(s.sent[0]));
@@ -450,18 +451,21 @@ void TestQueryLayer::failedConnectionEndsThePass()
     int inserts = 0;
     s.dm.DSDBConnection.setObserver([&](const QString& statement) {
         if (statement.startsWith("INSERT") && ++inserts == 2)
-            db.exec("KILL " + id); // the connection dies under the second row
+            db.exec("KILL " + id); // the connection dies as the rows go out
     });
     try {
         ApplyDelta(s.dm, ds.changeLog(), sql);
         QFAIL("a failed connection was reported as row errors");
     } catch (const ApplyDeltaError& e) {
-        QCOMPARE(e.result.written, QVector<quint64>{ds.changeLog().changes[0].id});
-        QCOMPARE(e.result.failed, 3);
+        // What the server did not answer is not known: every such change is unconfirmed, none
+        // is reported as refused, and nothing more is sent on the dead connection.
+        QCOMPARE(e.result.written.size() + e.result.unconfirmed.size(), 4);
+        QCOMPARE(e.result.failed, 4 - e.result.written.size());
+        QCOMPARE(e.result.failures.size(), 0);
         QCOMPARE(e.result.firstError, e.text());
+        QVERIFY(!s.dm.DSDBConnection.isOpen());
     }
-    QCOMPARE(inserts, 2); // the rows after it were not tried on a dead connection
-    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 1);
+    QVERIFY(db.value("select count(*) from pp_special").toInt() <= 4);
 }
 
 void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
@@ -481,23 +485,24 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
     ds.load(QueryData(dm, sql));
     addRows(ds, 4);
 
-    // The server stores the third row; its reply never comes back.
+    // The server stores the rows, which go out together; the reply never comes back.
     proxy.dropReplyTo("VALUES (13,");
     try {
         ApplyDelta(dm, ds.changeLog(), sql);
         QFAIL("a lost reply was reported as written");
     } catch (const ApplyDeltaError& e) {
-        QCOMPARE(e.result.written.size(), 2);
+        QCOMPARE(e.result.written.size(), 0);
+        QCOMPARE(e.result.unconfirmed.size(), 4);
         ds.acceptChanges(e.result.written);
     }
-    QCOMPARE(db.value("select count(*) from pp_special where pp_special_id=13").toInt(), 1);
-    QCOMPARE(ds.changeCount(), 2);
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 4);
+    QCOMPARE(ds.changeCount(), 4);
 
-    // The next try finds row 13 with our key and values: written, not a duplicate to report.
+    // The next try finds the rows with our key and values: written, not duplicates to report.
     dm.ensureConnected();
     const ApplyResult r = ApplyDelta(dm, ds.changeLog(), sql);
     QCOMPARE(r.failed, 0);
-    QCOMPARE(r.written.size(), 2);
+    QCOMPARE(r.written.size(), 4);
     QCOMPARE(db.value("select count(*) from pp_special").toInt(), 4);
     QCOMPARE(db.value("select count(distinct pp_special_id) from pp_special").toInt(), 4);
 
