@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QVariant>
+#include <QVector>
 
 class TDSDM;
 
@@ -29,8 +30,12 @@ struct SaveResult
     int failed = 0;
     QString firstError;
     // Why the rows failed, when pressing Save all again cannot help.
-    enum class Cause { Other, IdsTaken, ValueNotStorable } cause = Cause::Other;
+    enum class Cause { Other, IdsTaken, ValueNotStorable, RowsGone } cause = Cause::Other;
     QString causeError; // the server's text for that cause
+    // Edited rows that are no longer in the table (another workstation deleted them): no Save all
+    // can write them. Filled whatever the cause; the cause is RowsGone when they are all that
+    // failed, and report() then asks whether to take them out of the list.
+    QVector<quint64> goneRows;
 
     // What to tell the nurse: empty when everything was written.
     QString report() const;
@@ -50,6 +55,11 @@ public:
     // Writes the change log against the list's visit; the changes written leave the log, the
     // others stay for the next try and are counted in the result.
     SaveResult saveAll(TDSDM& dm);
+    // Rows waiting to be written (a row being edited or inserted is completed first).
+    int unsavedCount();
+    // Takes rows out of the list and its change log without writing anything: for edited rows
+    // whose table row is gone (SaveResult::goneRows).
+    void takeOut(const QVector<quint64>& rows);
 
     ClientDataSet pp_special_cds;
 
