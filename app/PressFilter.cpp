@@ -37,6 +37,26 @@ bool PressFilter::dropsPress(QWidget* target, const QMouseEvent* press)
     return false;
 }
 
+bool PressFilter::dropsKey(QWidget* target, const QKeyEvent* key)
+{
+    // Space or Enter held down on a button presses it once, not once per repeat. The window
+    // system does not always mark the repeats (a repeat whose release came apart from its
+    // press looks like a new press), so a press of the same key within the double-click time
+    // counts as a repeat too. A time of 0 is no time (a program's own key event).
+    if (!qobject_cast<QAbstractButton*>(target))
+        return false;
+    if (key->isAutoRepeat())
+        return true;
+    const quint64 at = key->timestamp();
+    const bool repeat = at != 0 && target == m_lastKeyButton && key->key() == m_lastKey &&
+                        at >= m_lastKeyPressAt &&
+                        at - m_lastKeyPressAt < quint64(doubleClickTime());
+    m_lastKeyButton = target;
+    m_lastKey = key->key();
+    m_lastKeyPressAt = at;
+    return repeat;
+}
+
 bool PressFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
@@ -58,8 +78,8 @@ bool PressFilter::eventFilter(QObject* watched, QEvent* event)
         return drop;
     }
     case QEvent::KeyPress:
+        return dropsKey(widget, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
-        // Space or Enter held down on a button presses it once, not once per repeat.
         return static_cast<QKeyEvent*>(event)->isAutoRepeat() &&
                qobject_cast<QAbstractButton*>(widget);
     case QEvent::Hide:

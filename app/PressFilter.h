@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QKeyEvent;
 class QMouseEvent;
 class QWidget;
 
@@ -21,12 +22,16 @@ protected:
 private:
     // Whether this press, on that widget, is to be dropped.
     bool dropsPress(QWidget* target, const QMouseEvent* press);
+    bool dropsKey(QWidget* target, const QKeyEvent* key);
     static qint64 doubleClickTime();
 
     QPointer<QWidget> m_lastButton; // the push button last pressed with the mouse
     quint64 m_lastButtonPressAt = 0;
-    quint64 m_lastMouseAt = 0;    // the last mouse press or release anywhere
-    bool m_dialogClosed = false;  // a dialog closed since the last mouse press
-    quint64 m_dialogClosedAt = 0; // the mouse input that closed it
-    bool m_dropRelease = false;   // the press was dropped: so is its release
+    quint64 m_lastMouseAt = 0;         // the last mouse press or release anywhere
+    bool m_dialogClosed = false;       // a dialog closed since the last mouse press
+    quint64 m_dialogClosedAt = 0;      // the mouse input that closed it
+    bool m_dropRelease = false;        // the press was dropped: so is its release
+    QPointer<QWidget> m_lastKeyButton; // the button last pressed with a key, and the key
+    int m_lastKey = 0;
+    quint64 m_lastKeyPressAt = 0;
 };

@@ -40,9 +40,10 @@ private:
         e.setTimestamp(at);
         QApplication::sendEvent(w, &e);
     }
-    static void key(QWidget* w, QEvent::Type type, bool autoRepeat)
+    static void key(QWidget* w, QEvent::Type type, bool autoRepeat, quint64 at)
     {
         QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+        e.setTimestamp(at);
         QApplication::sendEvent(w, &e);
     }
     // A time after every mouse event QTest has sent; QTest's next ones come after the returned.
@@ -201,6 +202,8 @@ void TestPresses::repeatedPressIsOnePress_data()
                                               << "triple" << 1 << 0;
     QTest::newRow("Space held on Add item") << "cxButton5"
                                             << "held" << 1 << 0;
+    QTest::newRow("Space held on Add item, repeats unmarked") << "cxButton5"
+                                                              << "held, unmarked" << 1 << 0;
     QTest::newRow("double-click on a form button") << "cxButton11"
                                                    << "double" << 0 << 1;
     QTest::newRow("Space held on a form button") << "cxButton11"
@@ -220,14 +223,18 @@ void TestPresses::repeatedPressIsOnePress()
     auto* b = f.find<QPushButton>(qPrintable(button));
     QVERIFY(b);
     ModalCloser closer;
-    if (gesture == "held") {
+    if (gesture.startsWith("held")) {
+        // A key held down, its repeats 33 ms apart, marked as repeats or (as the window system
+        // sometimes delivers them) not.
+        const bool marked = gesture == "held";
         b->setFocus();
-        key(b, QEvent::KeyPress, false);
-        for (int i = 0; i < 6; ++i) { // the repeats of a key held down
-            key(b, QEvent::KeyRelease, true);
-            key(b, QEvent::KeyPress, true);
+        const quint64 t = 5000;
+        key(b, QEvent::KeyPress, false, t);
+        for (int i = 1; i <= 6; ++i) {
+            key(b, QEvent::KeyRelease, marked, t + 33 * i - 1);
+            key(b, QEvent::KeyPress, marked, t + 33 * i);
         }
-        key(b, QEvent::KeyRelease, false);
+        key(b, QEvent::KeyRelease, false, t + 33 * 7);
     } else {
         const quint64 t = freshTime();
         mouse(b, QEvent::MouseButtonPress, t);
