@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -34,13 +35,24 @@ LookupBox::LookupBox(QWidget* parent, bool typeToFilter) : QComboBox(parent)
     }
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // The combo box's own ending of an edit chooses the first row whose name the text is, in any
+    // letter case; settle() decides here.
+    disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
+    disconnect(lineEdit(), SIGNAL(returnPressed()), this, nullptr);
     auto* completer = new QCompleter(m_offered, this);
     // The offered rows are filtered here, by words; the completer shows them all.
     completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setMaxVisibleItems(20);
     setCompleter(completer);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &LookupBox::offerRowsFor);
+    // Sees the offered list's keys before the completer does.
+    completer->popup()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_typed = true;
+        m_rowMarked = false;
+        offerRowsFor(text);
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { m_typed = false; });
     connect(lineEdit(), &QLineEdit::returnPressed, this, &LookupBox::settle);
     connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             [this](const QModelIndex& picked) {
@@ -51,24 +63,27 @@ LookupBox::LookupBox(QWidget* parent, bool typeToFilter) : QComboBox(parent)
                 if (!offeredRow.isValid())
                     return;
                 const int row = m_offered->mapToSource(offeredRow).row();
+                m_typed = false;
                 setCurrentIndex(row);
                 lineEdit()->setText(itemText(row));
             });
 }
 
 void LookupBox::setList(const ClientDataSet& list, const QString& keyField,
-                        const QString& showField)
+                        const QString& showField, const QString& searchedField)
 {
     clear();
     const int key = list.fieldIndex(keyField);
     const int show = list.fieldIndex(showField);
+    const int searched = searchedField.isEmpty() ? -1 : list.fieldIndex(searchedField);
     if (key >= 0 && show >= 0)
         for (int row = 0; row < list.rowCount(); ++row) {
             const QString shown = list.value(row, show).toString();
+            QString words = shown + QLatin1Char('\n') + list.value(row, key).toString();
+            if (searched >= 0)
+                words += QLatin1Char('\n') + list.value(row, searched).toString();
             addItem(shown, list.value(row, key));
-            setItemData(count() - 1,
-                        searchable(shown + QLatin1Char('\n') + list.value(row, key).toString()),
-                        SearchRole);
+            setItemData(count() - 1, searchable(words), SearchRole);
         }
     setCurrentIndex(-1);
 }
@@ -80,6 +95,7 @@ QVariant LookupBox::keyValue() const
 
 void LookupBox::setKeyValue(const QVariant& key)
 {
+    m_typed = false;
     const QString wanted = key.toString();
     for (int i = 0; i < count(); ++i)
         if (itemData(i).toString() == wanted) {
@@ -108,20 +124,82 @@ void LookupBox::settle()
     if (!isEditable())
         return;
     const QString text = lineEdit()->text();
-    int row = currentIndex();
-    if (row >= 0 && text == itemText(row))
-        return;
-    if (text.trimmed().isEmpty()) {
-        row = -1;
-    } else if (const int whole = findText(text, Qt::MatchFixedString); whole >= 0) {
-        row = whole;
-    } else {
-        offerRowsFor(text);
-        if (m_offered->rowCount() == 1)
-            row = m_offered->mapToSource(m_offered->index(0, 0)).row();
-    }
+    if (!m_typed && (currentIndex() < 0 ? text.isEmpty() : text == itemText(currentIndex())))
+        return; // what shows is what was chosen
+    m_typed = false;
+    const int row = text.trimmed().isEmpty() ? -1 : rowNamedBy(text);
     setCurrentIndex(row);
-    lineEdit()->setText(row >= 0 ? itemText(row) : QString());
+    if (row >= 0) {
+        lineEdit()->setText(itemText(row));
+        return;
+    }
+    // Nothing chosen, and nothing the nurse typed is overwritten: the required-box test stops
+    // whatever needed this box.
+    lineEdit()->setText(text);
+    // The rows it fits stay offered, once the key or click that settled has been handled.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus() && !keyValue().isValid() && !lineEdit()->text().trimmed().isEmpty() &&
+                m_offered->rowCount() > 1)
+                completer()->complete();
+        },
+        Qt::QueuedConnection);
+}
+
+int LookupBox::rowNamedBy(const QString& text)
+{
+    for (int i = 0; i < count(); ++i)
+        if (itemData(i).toString() == text)
+            return i;
+    const auto onlyRowNamed = [this, &text](Qt::CaseSensitivity cs) {
+        int found = -1;
+        int names = 0;
+        for (int i = 0; i < count(); ++i)
+            if (itemText(i).compare(text, cs) == 0) {
+                found = i;
+                ++names;
+            }
+        return std::pair{found, names};
+    };
+    const auto [exact, exactNames] = onlyRowNamed(Qt::CaseSensitive);
+    if (exactNames == 1)
+        return exact;
+    if (exactNames > 1)
+        return -1; // two staff of one name: which one is the nurse's to pick
+    const auto [alike, alikeNames] = onlyRowNamed(Qt::CaseInsensitive);
+    if (alikeNames == 1)
+        return alike;
+    if (alikeNames > 1)
+        return -1;
+    offerRowsFor(text);
+    return m_offered->rowCount() == 1 ? m_offered->mapToSource(m_offered->index(0, 0)).row() : -1;
+}
+
+bool LookupBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (completer() && watched == completer()->popup() && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            m_rowMarked = true;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // The list marks the first row that starts with the typed text by itself: that is
+            // no pick (of two staff of one name it would be the first), the text decides.
+            if (!m_rowMarked)
+                completer()->popup()->setCurrentIndex(QModelIndex());
+            break;
+        default:
+            break;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void LookupBox::focusOutEvent(QFocusEvent* event)

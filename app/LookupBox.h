@@ -14,8 +14,10 @@ class LookupBox : public QComboBox
 public:
     // typeToFilter false: a plain drop-down list that takes no typing.
     explicit LookupBox(QWidget* parent = nullptr, bool typeToFilter = true);
-    // Fills the box from the dataset's rows; nothing is chosen afterwards.
-    void setList(const ClientDataSet& list, const QString& keyField, const QString& showField);
+    // Fills the box from the dataset's rows; nothing is chosen afterwards. Typed words are looked
+    // for in the shown text, the key and the searched field (when given).
+    void setList(const ClientDataSet& list, const QString& keyField, const QString& showField,
+                 const QString& searchedField = QString());
     // The key of the chosen row; invalid when nothing is chosen.
     QVariant keyValue() const;
     // Chooses the row whose key equals the value as text; nothing when there is none.
@@ -23,18 +25,25 @@ public:
 
     // The rows offered for the text typed so far: every row when nothing is typed.
     QSortFilterProxyModel* offered() const { return m_offered; }
-    // Ends typing: an emptied box chooses nothing, a text that names one row (all of its shown
-    // text, or the only row offered) chooses that row, any other text gives way to the row
-    // chosen before. Runs by itself on Enter and when the box loses the focus.
+    // Ends typing: an emptied box chooses nothing; a text that names one row chooses it: a
+    // row's whole key first, then the only row whose whole shown text it is (letter case counts
+    // only between names that differ in nothing else), then the only row offered. A text that
+    // fits several rows or none chooses nothing and stays as typed (with the focus, the offered
+    // rows stay open). Runs by itself on Enter and when the box loses the focus.
     void settle();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void offerRowsFor(const QString& text);
+    // The row the text names, -1 for none or several.
+    int rowNamedBy(const QString& text);
 
     QSortFilterProxyModel* m_offered = nullptr;
+    bool m_typed = false;     // text typed since a row was last chosen
+    bool m_rowMarked = false; // the user moved to a row of the offered list
 };
 
 // Edits a grid column by choosing from a list dataset.

@@ -2,6 +2,7 @@
 
 #include "app/DateBox.h"
 #include "app/LookupBox.h"
+#include "app/PressFilter.h"
 #include "app/SelfUpdate.h"
 #include "app/ServiceGrid.h"
 #include "base/BusyScope.h"
@@ -171,11 +172,32 @@ bool TStart_f::eventFilter(QObject* watched, QEvent* event)
 void TStart_f::closeEvent(QCloseEvent* event)
 {
     // The close box waits like every other press; the program's own closing goes through.
-    if (event->spontaneous() && isBusy()) {
+    if (isBusy() && !m_ownClose) {
         event->ignore();
         return;
     }
+    // Rows still waiting for Save all are the nurse's work: closing asks first, unless the
+    // updater has been started (it replaces this program, which must end).
+    if (!m_updaterStarted) {
+        bool drop = false;
+        handle([&] { drop = mayDropRows(); });
+        if (!drop) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
+}
+
+QString TStart_f::dropRowsQuestion(int rows)
+{
+    return QStringLiteral("ยังไม่ได้บันทึก %1 รายการ ปิดโดยไม่บันทึกหรือไม่ ?").arg(rows);
+}
+
+bool TStart_f::mayDropRows()
+{
+    const int unsaved = m_serviceList.unsavedCount();
+    return unsaved == 0 || m_messages.askYesNo(dropRowsQuestion(unsaved));
 }
 
 bool TStart_f::isIdle() const
@@ -232,6 +254,7 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
             [this] { act([this] { startStep([this] { Timer_startTimer(); }); }); });
     connect(&CloseTimer, &QTimer::timeout, this, [this] { act([this] { CloseTimerTimer(); }); });
     QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(new PressFilter(this));
 
     FormCreate();
 }
@@ -342,6 +365,18 @@ QWidget* TStart_f::buildWorkingArea()
     grid->setContentsMargins(8, 8, 8, 4);
     grid->setHorizontalSpacing(6);
 
+    // Whose record this is, where the eye goes first: the HN published by the HIS can change
+    // under a busy ward's feet.
+    patientLine = new QLabel(Panel2);
+    patientLine->setObjectName(QStringLiteral("patientLine"));
+    QFont large = patientLine->font();
+    large.setPixelSize(22);
+    large.setBold(true);
+    patientLine->setFont(large);
+    patientLine->setTextFormat(Qt::PlainText);
+    patientLine->setWordWrap(true);
+    grid->addWidget(patientLine, 0, 0, 1, 2);
+
     cxLookupComboBox1 = new LookupBox(Panel2);
     cxLookupComboBox1->setObjectName(QStringLiteral("cxLookupComboBox1"));
     cxLookupComboBox1->setFixedWidth(271);
@@ -365,8 +400,8 @@ QWidget* TStart_f::buildWorkingArea()
     line1->addWidget(makeLabel(Panel2, QStringLiteral("สถานที่")));
     line1->addWidget(cxLookupComboBox2);
     line1->addStretch(1);
-    grid->addWidget(makeLabel(Panel2, QStringLiteral("เจ้าหน้าที่")), 0, 0, Qt::AlignRight);
-    grid->addLayout(line1, 0, 1);
+    grid->addWidget(makeLabel(Panel2, QStringLiteral("เจ้าหน้าที่")), 1, 0, Qt::AlignRight);
+    grid->addLayout(line1, 1, 1);
 
     auto* line2 = new QHBoxLayout;
     line2->addWidget(cxLookupComboBox3);
@@ -403,13 +438,13 @@ QWidget* TStart_f::buildWorkingArea()
         line2->addWidget(b);
     }
     line2->addStretch(1);
-    grid->addWidget(makeLabel(Panel2, QStringLiteral("ข้อมูลบริการ")), 1, 0, Qt::AlignRight);
-    grid->addLayout(line2, 1, 1);
+    grid->addWidget(makeLabel(Panel2, QStringLiteral("ข้อมูลบริการ")), 2, 0, Qt::AlignRight);
+    grid->addLayout(line2, 2, 1);
 
-    grid->addWidget(makeLabel(Panel2, QStringLiteral("วันที่ให้บริการ")), 2, 0, Qt::AlignRight);
-    grid->addWidget(cxDateEdit1, 2, 1, Qt::AlignLeft);
-    grid->addWidget(buildGrid(), 3, 0, 1, 2);
-    grid->setRowStretch(3, 1);
+    grid->addWidget(makeLabel(Panel2, QStringLiteral("วันที่ให้บริการ")), 3, 0, Qt::AlignRight);
+    grid->addWidget(cxDateEdit1, 3, 1, Qt::AlignLeft);
+    grid->addWidget(buildGrid(), 4, 0, 1, 2);
+    grid->setRowStretch(4, 1);
     grid->setColumnStretch(1, 1);
     return Panel2;
 }
@@ -570,7 +605,7 @@ void TStart_f::closeProgram()
 {
     for (QTimer* t : {&recheck, &Timer1, &Timer_start, &CloseTimer})
         t->stop();
-    close();
+    closeWindow();
 }
 
 void TStart_f::LoadSessionUser()
@@ -592,7 +627,8 @@ void TStart_f::fillLookups()
                                QStringLiteral("pp_special_service_place_type_id"),
                                QStringLiteral("pp_special_service_place_type_name"));
     cxLookupComboBox3->setList(pp_special_type_cds, QStringLiteral("pp_special_type_id"),
-                               QStringLiteral("pp_special_type_name"));
+                               QStringLiteral("pp_special_type_name"),
+                               QStringLiteral("pp_special_code"));
     cxLookupComboBox1->setKeyValue(staff);
     cxLookupComboBox2->setKeyValue(place);
     cxLookupComboBox3->setKeyValue(service);
@@ -622,7 +658,9 @@ void TStart_f::visitContextStep()
     SessionValues& s = m_dm->session;
     s.CurrentVn = QStringLiteral("000000000000");
     fhn = readCurrentHn(*m_dm);
-    setPanel(7, fhn + QStringLiteral(" : ") + readPatientName(*m_dm, fhn));
+    const std::optional<QString> name = findPatientName(*m_dm, fhn);
+    setPanel(7, fhn + QStringLiteral(" : ") + name.value_or(QString()));
+    showPatient(name);
     if (s.LoginName.isEmpty()) {
         m_messages.info(QStringLiteral("ไม่พบ user ที่ใช้งาน HOSxP !"));
         return;
@@ -640,6 +678,52 @@ void TStart_f::visitContextStep()
     }
     presetStaff();
     cxLookupComboBox2->setCurrentIndex(cxLookupComboBox2->count() > 0 ? 0 : -1);
+}
+
+void TStart_f::showPatient(const std::optional<QString>& name)
+{
+    if (fhn.trimmed().isEmpty())
+        m_patient = Patient::NonePublished;
+    else
+        m_patient = name ? Patient::Found : Patient::NotInPatients;
+    if (m_patient == Patient::Found) {
+        patientLine->setStyleSheet(QStringLiteral("color: #0b3d91;"));
+        patientLine->setText(QStringLiteral("HN ") + fhn + QStringLiteral("   ") + *name);
+    } else {
+        // The Thai part of the refusal; the detail is for the message box.
+        patientLine->setStyleSheet(QStringLiteral("color: #c00000;"));
+        patientLine->setText(patientRefusal().section(QLatin1Char('\n'), 0, 0));
+    }
+    patientLine->setAccessibleName(patientLine->text());
+}
+
+QString TStart_f::patientRefusal() const
+{
+    switch (m_patient) {
+    case Patient::NonePublished:
+        return QStringLiteral("ไม่มีผู้ป่วยปัจจุบัน: HOSxP ยังไม่ได้ส่ง HN ของผู้ป่วยที่เลือกไว้มา "
+                              "จึงเพิ่มรายการไม่ได้ กรุณาเลือกผู้ป่วยใน HOSxP แล้วเปิดโปรแกรมนี้ใหม่\n"
+                              "sys_var \"hn_online_for_pelvo\" holds no HN");
+    case Patient::NotInPatients:
+        return QStringLiteral("HN %1 ไม่ใช่ผู้ป่วยในฐานข้อมูล HOSxP (ไม่พบในทะเบียนผู้ป่วย) "
+                              "จึงเพิ่มรายการไม่ได้ กรุณาเลือกผู้ป่วยใน HOSxP ใหม่ "
+                              "แล้วเปิดโปรแกรมนี้ใหม่\n"
+                              "No row of patient has hn \"%1\" (sys_var \"hn_online_for_pelvo\")")
+            .arg(fhn);
+    case Patient::NotRead:
+    case Patient::Found:
+        break;
+    }
+    return QString();
+}
+
+bool TStart_f::patientPresent()
+{
+    const QString refusal = patientRefusal();
+    if (refusal.isEmpty())
+        return true;
+    m_messages.info(refusal);
+    return false;
 }
 
 void TStart_f::presetStaff()
@@ -702,18 +786,22 @@ ServiceEntry TStart_f::serviceEntry() const
 
 bool TStart_f::requiredBoxesFilled(bool needService)
 {
-    // A text still being typed counts as what it comes to.
+    // A text still being typed counts as what it comes to; a text that names no single row
+    // leaves its box without a value, as an empty one.
     for (LookupBox* box : {cxLookupComboBox1, cxLookupComboBox2, cxLookupComboBox3})
         box->settle();
-    if (cxLookupComboBox1->currentText().isEmpty()) {
+    const auto empty = [](const LookupBox* box) {
+        return box->currentText().isEmpty() || !box->keyValue().isValid();
+    };
+    if (empty(cxLookupComboBox1)) {
         m_messages.info(QStringLiteral("invalid เจ้าหน้าที่ !"));
         return false;
     }
-    if (cxLookupComboBox2->currentText().isEmpty()) {
+    if (empty(cxLookupComboBox2)) {
         m_messages.info(QStringLiteral("invalid  สถานที่  !"));
         return false;
     }
-    if (needService && cxLookupComboBox3->currentText().isEmpty()) {
+    if (needService && empty(cxLookupComboBox3)) {
         m_messages.info(QStringLiteral("invalid  การให้บริการ  !"));
         return false;
     }
@@ -726,7 +814,7 @@ bool TStart_f::requiredBoxesFilled(bool needService)
 
 void TStart_f::cxButton5Click()
 {
-    if (!requiredBoxesFilled(true))
+    if (!patientPresent() || !requiredBoxesFilled(true))
         return;
     m_dm->ensureConnected();
     m_serviceList.addService(*m_dm, cxLookupComboBox3->keyValue(), serviceEntry());
@@ -734,7 +822,7 @@ void TStart_f::cxButton5Click()
 
 template <typename Form> void TStart_f::openChecklist()
 {
-    if (!requiredBoxesFilled(false))
+    if (!patientPresent() || !requiredBoxesFilled(false))
         return;
     m_dm->ensureConnected();
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
@@ -775,17 +863,29 @@ void TStart_f::cxButton16Click()
         const BusyScope busy;
         return m_serviceList.saveAll(*m_dm);
     }();
-    if (saved.failed > 0) {
+    if (saved.cause == SaveResult::Cause::RowsGone) {
+        // Edited rows that another workstation deleted: no save can write them.
+        if (!m_messages.askYesNo(saved.report()))
+            return;
+        m_serviceList.takeOut(saved.goneRows);
+    } else if (saved.failed > 0) {
         m_messages.error(saved.report());
         return;
     }
     if (Auto_close->isChecked())
-        close();
+        closeWindow();
 }
 
 void TStart_f::cxButton3Click()
 {
+    closeWindow();
+}
+
+void TStart_f::closeWindow()
+{
+    m_ownClose = true;
     close();
+    m_ownClose = false;
 }
 
 void TStart_f::update_now()

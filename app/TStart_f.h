@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class DateBox;
 class LookupBox;
@@ -81,6 +82,13 @@ public:
     // presses are ignored.
     bool isBusy() const;
 
+    // Why nothing can be added for the patient the HIS published (none, or an HN that names no
+    // patient): Thai first, then the detail; empty when there is a patient or start-up has not
+    // read one yet.
+    QString patientRefusal() const;
+    // The question asked before unsaved rows are dropped by closing.
+    static QString dropRowsQuestion(int rows);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -98,6 +106,11 @@ private:
     void showConnectionPanels();
     void visitContextStep();
     void presetStaff();
+    void showPatient(const std::optional<QString>& name);
+    // False, after saying why, when there is no patient to add services for.
+    bool patientPresent();
+    // True when closing loses nothing, or the user agrees to lose the unsaved rows.
+    bool mayDropRows();
     void fillLookups();
     void openConnectionDialog();
     // Keeps the five values in the window's fields and connects with them.
@@ -107,6 +120,8 @@ private:
     // Opens a checklist form modally for the current patient and visit, then destroys it.
     template <typename Form> void openChecklist();
     void closeProgram();
+    // Closes from the program's own handler, which a running handler does not hold back.
+    void closeWindow();
     // Runs an event handler under the top-level error report.
     template <typename Handler> void handle(Handler handler);
     // A timer's step or a press: when it ends, the input queued while it ran is dropped.
@@ -137,8 +152,16 @@ private:
     int m_handlerDepth = 0;
     bool m_droppingInput = false;
     bool m_startStopped = false; // the connection went down during start-up
+    bool m_ownClose = false;
+    enum class Patient {
+        NotRead,
+        Found,
+        NonePublished,
+        NotInPatients
+    } m_patient = Patient::NotRead;
 
     QLabel* hospital_name = nullptr;
+    QLabel* patientLine = nullptr;
     QWidget* dxNavBar1 = nullptr;
     QList<QLabel*> m_panels;
     LookupBox* cxLookupComboBox1 = nullptr;

@@ -95,6 +95,20 @@ void Checklist::save(TDSDM& dm, ServiceList& services, const Visit& visit,
         setCode(table(t.tab), t.row, Unticked);
 }
 
+int Checklist::tickedCount() const
+{
+    int ticked = 0;
+    for (const auto& codes : m_tables) {
+        const int code = codes->fieldIndex(CodeField);
+        if (code < 0)
+            continue;
+        for (int row = 0; row < codes->rowCount(); ++row)
+            if (asText(codes->value(row, code)) == Ticked)
+                ++ticked;
+    }
+    return ticked;
+}
+
 void Checklist::setAllCodes(int tab, const QString& value)
 {
     ClientDataSet& codes = table(tab);

@@ -42,6 +42,9 @@ public:
     void save(TDSDM& dm, ServiceList& services, const Visit& visit, const ServiceEntry& entry,
               Messages& messages);
 
+    // Rows of every tab holding exactly "1": what a save would add.
+    int tickedCount() const;
+
     // Sets pp_special_code of every row of one tab.
     void setAllCodes(int tab, const QString& value);
 

@@ -7,8 +7,10 @@
 #include "db/TDSDM.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
@@ -177,4 +179,43 @@ void ChecklistForm::reject()
 {
     if (!m_saving)
         QDialog::reject();
+}
+
+QString ChecklistForm::dropTicksQuestion(int ticked)
+{
+    return QStringLiteral("ยังไม่ได้บันทึก %1 รายการ ปิดโดยไม่บันทึกหรือไม่ ?").arg(ticked);
+}
+
+bool ChecklistForm::mayDropTicks()
+{
+    if (m_saving)
+        return true; // reject() waits for the save, which empties what it adds
+    const int ticked = m_checklist.tickedCount();
+    return ticked == 0 || m_messages.askYesNo(dropTicksQuestion(ticked));
+}
+
+void ChecklistForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes a dialog at once; ticked codes are the nurse's work.
+    if (event->matches(QKeySequence::Cancel)) {
+        bool drop = false;
+        guarded(m_messages, [&] { drop = mayDropTicks(); });
+        if (!drop)
+            return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ChecklistForm::closeEvent(QCloseEvent* event)
+{
+    // The close box (a close the user made); the program's own closing goes through.
+    if (event->spontaneous()) {
+        bool drop = false;
+        guarded(m_messages, [&] { drop = mayDropTicks(); });
+        if (!drop) {
+            event->ignore();
+            return;
+        }
+    }
+    QDialog::closeEvent(event);
 }

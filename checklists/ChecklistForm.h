@@ -37,17 +37,24 @@ public:
     ChecklistList* list(int tab) const { return m_lists.value(tab); }
     bool isSaving() const { return m_saving; }
 
-    // The close box and Esc drop the ticks; while a save runs they wait for it.
+    // The close box and Esc drop the ticks, after asking when some are ticked; while a save runs
+    // they wait for it.
     void reject() override;
+    // The question asked before ticks not yet saved are dropped.
+    static QString dropTicksQuestion(int ticked);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     Messages& messages() { return m_messages; }
 
 private:
     QWidget* buildTabs();
     QWidget* buildBottomBar();
     void placeWindow();
+    // True when nothing ticked would be lost, or the user agrees to lose it.
+    bool mayDropTicks();
 
     const ChecklistDefinition& m_definition;
     TDSDM& m_dm;

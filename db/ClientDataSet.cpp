@@ -351,6 +351,14 @@ void ClientDataSet::deleteRow()
     removeRow(m_current);
 }
 
+int ClientDataSet::rowOfId(quint64 id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id)
+            return i;
+    return -1;
+}
+
 int ClientDataSet::changeCount() const
 {
     const auto logged =

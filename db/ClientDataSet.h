@@ -77,6 +77,10 @@ public:
     // row leaves the log; a loaded row is logged as deleted with its original values.
     void deleteRow();
 
+    // The display position of the row with that stable id (Change::id), -1 when it is not
+    // shown (deleted, or never there).
+    int rowOfId(quint64 id) const;
+
     int changeCount() const;
     ChangeLog changeLog() const;
     // Takes the given changes out of the log as written: their rows count as loaded with their

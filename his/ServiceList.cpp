@@ -19,6 +19,13 @@ namespace {
 // Server error numbers.
 constexpr unsigned int DuplicateEntry = 1062;
 
+// ApplyDelta's reason for a change whose row neither its key nor its original values find.
+bool rowIsGone(const FailedChange& f)
+{
+    return f.kind == ChangeKind::Modified && f.code == 0 &&
+           f.reason == QLatin1String("The row to write was not found");
+}
+
 // What a failure to take the service number means, said after the server's own words.
 QString serviceNumberFailed(const Error& e)
 {
@@ -131,6 +138,14 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
         saved.alteredRows << describe(f);
     if (saved.cause == SaveResult::Cause::ConnectionLost)
         return saved;
+    for (const FailedChange& f : result.failures)
+        if (rowIsGone(f))
+            saved.goneRows << f.id;
+    if (!saved.goneRows.isEmpty() && saved.goneRows.size() == saved.failed) {
+        saved.cause = SaveResult::Cause::RowsGone;
+        saved.causeError = result.failures.constFirst().reason;
+        return saved;
+    }
     for (const FailedChange& f : result.failures) {
         // A new row whose id is in the table already: the serial counter is behind the table
         // (its row was missing or NULL), and every retry takes the same ids again.
@@ -151,6 +166,29 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
     if (saved.cause == SaveResult::Cause::Other && !saved.refusedRows.isEmpty())
         saved.cause = SaveResult::Cause::ValueRefused;
     return saved;
+}
+
+int ServiceList::unsavedCount()
+{
+    ClientDataSet& ds = pp_special_cds;
+    if (!ds.isActive())
+        return 0;
+    ds.post();
+    return ds.changeCount();
+}
+
+void ServiceList::takeOut(const QVector<quint64>& rows)
+{
+    ClientDataSet& ds = pp_special_cds;
+    for (const quint64 id : rows) {
+        const int row = ds.rowOfId(id);
+        if (row < 0)
+            continue;
+        ds.setRecNo(row);
+        ds.deleteRow();
+    }
+    // Logged as deleted with their original values; nothing is left to delete in the table.
+    ds.acceptChanges(rows);
 }
 
 QString SaveResult::report() const
@@ -203,6 +241,13 @@ QString SaveResult::report() const
                 causeError;
         break;
     }
+    case Cause::RowsGone:
+        // A question: the rows are taken out of the list on Yes.
+        return count +
+               QStringLiteral(": รายการที่แก้ไขไว้ไม่มีในฐานข้อมูลแล้ว (ถูกลบจากเครื่องอื่น) "
+                              "กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
+                              "เอารายการนี้ออกจากรายการหรือไม่ ?\r") +
+               causeError;
     case Cause::Other:
         text = count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") +
                firstError;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QVariant>
+#include <QVector>
 
 class TDSDM;
 
@@ -35,6 +36,7 @@ struct SaveResult
         ValueNotStorable, // a text the table's character set cannot hold
         ValueRefused,     // a value its column refused, or stored otherwise
         ConnectionLost,   // the connection failed while writing
+        RowsGone,         // edited rows another workstation deleted
     } cause = Cause::Other;
     QString causeError; // the server's text for that cause
     // One line for each row whose value was refused: which row, which column, which value, why.
@@ -42,6 +44,10 @@ struct SaveResult
     // Rows written, but with a value the server changed and that could not be taken back.
     QStringList alteredRows;
     int unconfirmed = 0; // sent when the connection failed: stored or not, nobody knows yet
+    // Edited rows that are no longer in the table (another workstation deleted them): no Save all
+    // can write them. Filled whatever the cause; the cause is RowsGone when they are all that
+    // failed, and report() then asks whether to take them out of the list.
+    QVector<quint64> goneRows;
 
     // What to tell the nurse: empty when everything was written as given.
     QString report() const;
@@ -64,6 +70,11 @@ public:
     // Writes the change log against the list's visit; the changes written leave the log, the
     // others stay for the next try and are counted in the result.
     SaveResult saveAll(TDSDM& dm);
+    // Rows waiting to be written (a row being edited or inserted is completed first).
+    int unsavedCount();
+    // Takes rows out of the list and its change log without writing anything: for edited rows
+    // whose table row is gone (SaveResult::goneRows).
+    void takeOut(const QVector<quint64>& rows);
 
     ClientDataSet pp_special_cds;
 

@@ -53,11 +53,17 @@ QString readCurrentHn(TDSDM& dm)
 
 QString readPatientName(TDSDM& dm, const QString& hn)
 {
-    return QueryValue(dm,
-                      QStringLiteral(
-                          "select concat(pname,fname,\" \",lname)as cc from patient where hn=") +
-                          sqlValue(hn) + QLatin1Char(' '))
-        .toString();
+    return findPatientName(dm, hn).value_or(QString());
+}
+
+std::optional<QString> findPatientName(TDSDM& dm, const QString& hn)
+{
+    const QVariant name = QueryValue(
+        dm, QStringLiteral("select concat(pname,fname,\" \",lname)as cc from patient where hn=") +
+                sqlValue(hn) + QLatin1Char(' '));
+    if (!name.isValid())
+        return std::nullopt; // no row
+    return isSqlNull(name) ? QString() : name.toString();
 }
 
 void registerComputer(TDSDM& dm)
@@ -240,8 +246,9 @@ DataPacket readActiveStaff(TDSDM& dm)
 DataPacket readServiceTypes(TDSDM& dm)
 {
     return QueryData(
-        dm, QStringLiteral(
-                "select pp_special_type_id,pp_special_type_name,hos_guid from pp_special_type"));
+        dm,
+        QStringLiteral("select pp_special_type_id,pp_special_type_name,hos_guid,pp_special_code "
+                       "from pp_special_type"));
 }
 
 QString readHospitalHeader(TDSDM& dm)

@@ -4,6 +4,7 @@
 #include "db/DataPacket.h"
 
 #include <QString>
+#include <optional>
 
 class TDSDM;
 
@@ -15,6 +16,8 @@ QString findLoggedInUser(TDSDM& dm);
 QString readCurrentHn(TDSDM& dm);
 // "pname fname lname" of the patient, as the HIS concatenates it.
 QString readPatientName(TDSDM& dm, const QString& hn);
+// The same, with no value when no row of patient has that HN.
+std::optional<QString> findPatientName(TDSDM& dm, const QString& hn);
 // The staff code of the logged-in user (empty for none).
 QString readDoctorCode(TDSDM& dm, bool trailingBlank);
 // Registers this computer in comdep (key: the host-lookup name upper-cased) when it is absent.
@@ -24,7 +27,8 @@ void registerComputer(TDSDM& dm);
 // connects the separate image database when the HIS has one. Steps that fail unguarded throw.
 void readHostSettings(TDSDM& dm);
 
-// The pick lists of the working area: places, active staff, and service types.
+// The pick lists of the working area: places, active staff, and service types (with their
+// codes, which the service box searches too).
 DataPacket readPlaces(TDSDM& dm);
 DataPacket readActiveStaff(TDSDM& dm);
 DataPacket readServiceTypes(TDSDM& dm);

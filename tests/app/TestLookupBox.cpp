@@ -1,5 +1,5 @@
 // The staff, place and service boxes as search boxes: typed words offer the rows that hold them,
-// and what stays chosen is always one row of the list, the row the user picked.
+// and what stays chosen is one row of the list that the text names, or nothing.
 #include "app/LookupBox.h"
 #include "db/ClientDataSet.h"
 
@@ -34,6 +34,35 @@ DataPacket services()
     return p;
 }
 
+// Keys that start one another, names that two rows share or that differ only in letter case,
+// and a code that is not part of its name.
+DataPacket namesAndCodes()
+{
+    DataPacket p;
+    Column id;
+    id.name = QStringLiteral("pp_special_type_id");
+    id.type = FieldType::Integer32;
+    Column name;
+    name.name = QStringLiteral("pp_special_type_name");
+    Column code;
+    code.name = QStringLiteral("pp_special_code");
+    p.columns = {id, name, code};
+    const QList<std::tuple<int, QString, QString>> rows = {
+        {1, QStringLiteral("ตรวจคัดกรองความดันโลหิตสูง"), QStringLiteral("1B0001")},
+        {10, QStringLiteral("ตรวจคัดกรองเบาหวาน"), QStringLiteral("1B0010")},
+        {11, QStringLiteral("ตรวจคัดกรองสายตา"), QStringLiteral("1B0011")},
+        {21, QStringLiteral("Dr. Lee"), QStringLiteral("0021")},
+        {22, QStringLiteral("DR. LEE"), QStringLiteral("0022")},
+        {31, QStringLiteral("พยาบาลสมศรี มีสุข"), QStringLiteral("0031")},
+        {32, QStringLiteral("พยาบาลสมศรี มีสุข"), QStringLiteral("0032")},
+        {41, QStringLiteral("ให้คำปรึกษาเลิกสุรา"), QStringLiteral("Z9004")},
+        {51, QStringLiteral("Home Visit"), QStringLiteral("Z9051")},
+    };
+    for (const auto& [key, shown, c] : rows)
+        p.rows.append({key, shown, c});
+    return p;
+}
+
 } // namespace
 
 class TestLookupBox : public QObject
@@ -47,7 +76,9 @@ private slots:
     void pickedRowIsChosen_data();
     void pickedRowIsChosen();
     void leavingChoosesTheOnlyOfferedRow();
-    void textWithoutMatchGivesWayToChosenRow();
+    void textNamingNoRowChoosesNothing();
+    void typedTextNamesOneRowOrNone_data();
+    void typedTextNamesOneRowOrNone();
     void clearingRestoresTheListAndChoosesNothing();
     void gridEditorTakesNoTyping();
 
@@ -185,26 +216,72 @@ void TestLookupBox::leavingChoosesTheOnlyOfferedRow()
     QCOMPARE(m_box->currentText(), QString("คัดกรองโรคซึมเศร้า 2Q 9Q 1B0280"));
 }
 
-void TestLookupBox::textWithoutMatchGivesWayToChosenRow()
+void TestLookupBox::textNamingNoRowChoosesNothing()
 {
     QAbstractItemView* popup = m_box->completer()->popup();
     m_box->setKeyValue(8);
     m_box->lineEdit()->selectAll();
     type(QStringLiteral("1B9999"));
-    QCOMPARE(m_box->keyValue().toInt(), 8);
     m_next->setFocus();
     QTRY_VERIFY(m_next->hasFocus());
-    QCOMPARE(m_box->keyValue().toInt(), 8);
-    QCOMPARE(m_box->currentText(), QString("ผลการตรวจคัดกรองมะเร็งปากมดลูก 1B30"));
+    // The earlier choice is not kept behind a text that names something else.
+    QVERIFY(!m_box->keyValue().isValid());
+    QCOMPARE(m_box->currentText(), QString("1B9999"));
 
-    // Several rows offered: no guess either.
+    // Several rows offered: no guess either, and they stay offered.
+    m_box->setKeyValue(8);
     m_box->setFocus();
+    QTRY_VERIFY(m_box->hasFocus());
     m_box->lineEdit()->selectAll();
     type(QStringLiteral("เต้านม"));
     QTRY_VERIFY(popup->isVisible());
     QTest::keyClick(popup, Qt::Key_Return);
-    QCOMPARE(m_box->keyValue().toInt(), 8);
-    QCOMPARE(m_box->currentText(), QString("ผลการตรวจคัดกรองมะเร็งปากมดลูก 1B30"));
+    QVERIFY(!m_box->keyValue().isValid());
+    QCOMPARE(m_box->currentText(), QString("เต้านม"));
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->model()->rowCount(), 2);
+}
+
+void TestLookupBox::typedTextNamesOneRowOrNone_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("chosen"); // the key, -1 for nothing chosen
+    QTest::newRow("a key that starts other keys") << "1" << 1;
+    QTest::newRow("a longer key") << "10" << 10;
+    QTest::newRow("a whole name") << "ให้คำปรึกษาเลิกสุรา" << 41;
+    QTest::newRow("a name two rows share") << "พยาบาลสมศรี มีสุข" << -1;
+    QTest::newRow("names differing in case: upper") << "DR. LEE" << 22;
+    QTest::newRow("names differing in case: mixed") << "Dr. Lee" << 21;
+    QTest::newRow("a name in other letter case") << "home visit" << 51;
+    QTest::newRow("a code not in the name") << "z9004" << 41;
+    QTest::newRow("part of several names") << "ตรวจคัดกรอง" << -1;
+    QTest::newRow("no row at all") << "xyz-no-such" << -1;
+    QTest::newRow("a misspelt name") << "ตรวจคัดกรองความดนั" << -1;
+    QTest::newRow("a 10,000-character paste") << QString(10000, QChar(0x0E01)) << -1;
+}
+
+void TestLookupBox::typedTextNamesOneRowOrNone()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, chosen);
+    ClientDataSet list;
+    list.load(namesAndCodes());
+    m_box->setList(list, QStringLiteral("pp_special_type_id"),
+                   QStringLiteral("pp_special_type_name"), QStringLiteral("pp_special_code"));
+    m_box->setKeyValue(11); // an earlier choice
+    m_box->lineEdit()->selectAll();
+    m_box->lineEdit()->insert(typed); // as pasted
+    // Tab leaves the box; while rows are offered, their list takes the key.
+    QAbstractItemView* popup = m_box->completer()->popup();
+    QTest::keyClick(popup->isVisible() ? static_cast<QWidget*>(popup) : m_box, Qt::Key_Tab);
+    QTRY_VERIFY(!m_box->hasFocus());
+    if (chosen < 0) {
+        QVERIFY(!m_box->keyValue().isValid());
+        QCOMPARE(m_box->currentText(), typed); // what was typed stays
+    } else {
+        QCOMPARE(m_box->keyValue().toInt(), chosen);
+        QCOMPARE(m_box->currentText(), m_box->itemText(m_box->currentIndex()));
+    }
 }
 
 void TestLookupBox::clearingRestoresTheListAndChoosesNothing()

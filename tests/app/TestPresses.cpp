@@ -1,10 +1,15 @@
 // Impatient hands on the main window: presses made while an action runs (a save, a slow
 // statement, a checklist form still loading) are dropped, never run inside the action or
-// replayed after it.
+// replayed after it; a double-click or a held key on a button is one press, and the rest of a
+// double-click that closed a form does not press what was under it.
+#include "checklists/FormSession.h"
+#include "support/ModalHelper.h"
 #include "support/StartFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
@@ -19,8 +24,36 @@ private slots:
     void pressesDuringSlowStatementAreDropped();
     void checklistButtonPressedTwiceOpensOneForm();
     void pressAfterActionStillWorks();
+    void repeatedPressIsOnePress_data();
+    void repeatedPressIsOnePress();
+    void doubleClickOnFormSaveLeavesWindowBeneath_data();
+    void doubleClickOnFormSaveLeavesWindowBeneath();
 
 private:
+    // A mouse event as the window system delivers it, at a time of its own.
+    static void mouse(QWidget* w, QEvent::Type type, quint64 at)
+    {
+        const QPoint pos = w->rect().center();
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+        e.setTimestamp(at);
+        QApplication::sendEvent(w, &e);
+    }
+    static void key(QWidget* w, QEvent::Type type, bool autoRepeat, quint64 at)
+    {
+        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+        e.setTimestamp(at);
+        QApplication::sendEvent(w, &e);
+    }
+    // A time after every mouse event QTest has sent; QTest's next ones come after the returned.
+    static quint64 freshTime(quint64 span = 1000)
+    {
+        const quint64 at = quint64(QTest::lastMouseTimestamp) + 1000;
+        QTest::lastMouseTimestamp = int(at + span + 1000);
+        return at;
+    }
+
     // A press that the user makes now, delivered when the message queue next runs.
     static void queuePress(StartFixture& f, const char* name)
     {
@@ -155,6 +188,112 @@ void TestPresses::pressAfterActionStillWorks()
     click(f, "cxButton5");
     QVERIFY(f.window().isIdle());
     QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 2);
+}
+
+void TestPresses::repeatedPressIsOnePress_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("rows");  // added to the list
+    QTest::addColumn<int>("forms"); // opened
+    QTest::newRow("double-click on Add item") << "cxButton5"
+                                              << "double" << 1 << 0;
+    QTest::newRow("triple-click on Add item") << "cxButton5"
+                                              << "triple" << 1 << 0;
+    QTest::newRow("Space held on Add item") << "cxButton5"
+                                            << "held" << 1 << 0;
+    QTest::newRow("Space held on Add item, repeats unmarked") << "cxButton5"
+                                                              << "held, unmarked" << 1 << 0;
+    QTest::newRow("double-click on a form button") << "cxButton11"
+                                                   << "double" << 0 << 1;
+    QTest::newRow("Space held on a form button") << "cxButton11"
+                                                 << "held" << 0 << 1;
+}
+
+void TestPresses::repeatedPressIsOnePress()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, gesture);
+    QFETCH(int, rows);
+    QFETCH(int, forms);
+    StartFixture f;
+    f.db.runFile("service_types.sql");
+    QVERIFY(f.startAndWait());
+    pickService(f, "ให้สุขศึกษารายบุคคล");
+    auto* b = f.find<QPushButton>(qPrintable(button));
+    QVERIFY(b);
+    ModalCloser closer;
+    if (gesture.startsWith("held")) {
+        // A key held down, its repeats 33 ms apart, marked as repeats or (as the window system
+        // sometimes delivers them) not.
+        const bool marked = gesture == "held";
+        b->setFocus();
+        const quint64 t = 5000;
+        key(b, QEvent::KeyPress, false, t);
+        for (int i = 1; i <= 6; ++i) {
+            key(b, QEvent::KeyRelease, marked, t + 33 * i - 1);
+            key(b, QEvent::KeyPress, marked, t + 33 * i);
+        }
+        key(b, QEvent::KeyRelease, false, t + 33 * 7);
+    } else {
+        const quint64 t = freshTime();
+        mouse(b, QEvent::MouseButtonPress, t);
+        mouse(b, QEvent::MouseButtonRelease, t + 40);
+        mouse(b, QEvent::MouseButtonDblClick, t + 120);
+        mouse(b, QEvent::MouseButtonRelease, t + 160);
+        if (gesture == "triple") {
+            mouse(b, QEvent::MouseButtonPress, t + 240);
+            mouse(b, QEvent::MouseButtonRelease, t + 280);
+        }
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), rows);
+    QCOMPARE(closer.closed, forms);
+    QCOMPARE(f.messages.texts, QStringList());
+    // A press after the double-click time is a press again.
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 2 * rows);
+    QCOMPARE(closer.closed, 2 * forms);
+}
+
+void TestPresses::doubleClickOnFormSaveLeavesWindowBeneath_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("คัดกรองทั้งหมด") << "cxButton4";
+    QTest::newRow("บริการผู้สูงอายุ") << "cxButton7";
+    QTest::newRow("คัดกรองบุหรี่") << "cxButton11";
+    QTest::newRow("คัดกรองสุรา") << "cxButton17";
+    QTest::newRow("พัฒนาการเด็ก") << "cxButton12";
+}
+
+void TestPresses::doubleClickOnFormSaveLeavesWindowBeneath()
+{
+    QFETCH(QString, button);
+    StartFixture f;
+    f.db.runFile("service_types.sql");
+    QVERIFY(f.startAndWait());
+    quint64 t = 0;
+    whenModalOpens([&](QWidget* modal) {
+        auto* form = qobject_cast<ChecklistForm*>(modal);
+        QVERIFY(form);
+        clickTick(*form, 0, 0);
+        // The first click of the double-click saves and closes the form.
+        auto* save = form->findChild<QPushButton*>("cxButton2");
+        t = freshTime();
+        mouse(save, QEvent::MouseButtonPress, t);
+        mouse(save, QEvent::MouseButtonRelease, t + 40);
+    });
+    click(f, qPrintable(button));
+    QVERIFY(t > 0);
+    QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 1);
+    // The second lands on the close button, which stood under the form's save.
+    auto* close = f.find<QPushButton>("cxButton3");
+    mouse(close, QEvent::MouseButtonDblClick, t + 120);
+    mouse(close, QEvent::MouseButtonRelease, t + 160);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.messages.texts, QStringList());
+    QVERIFY(f.window().isVisible());
+    QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 1);
 }
 
 QTEST_MAIN(TestPresses)

@@ -141,6 +141,9 @@ void TestServerOutages::refusesOverlongHnOnNonStrictServer()
     auto f = window();
     setGlobal("sql_mode=''");
     exec("UPDATE sys_var SET sys_value='" + hn + "' WHERE sys_name='hn_online_for_pelvo'");
+    // A HIS whose patient register takes longer HNs than pp_special does.
+    exec("ALTER TABLE patient MODIFY hn VARCHAR(40) NOT NULL");
+    exec("INSERT INTO patient (hn, pname, fname, lname) VALUES ('" + hn + "', 'นาย', 'ยาว', 'มาก')");
     QVERIFY(f->startAndWait());
     QCOMPARE(f->window().fhn, hn);
     addService(*f);
@@ -167,10 +170,12 @@ void TestServerOutages::hostileHnUnderNoBackslashEscapes()
     exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (30, '000054321')");
     exec("UPDATE sys_var SET sys_value=" + DbConnection::literal(hn) +
          " WHERE sys_name='hn_online_for_pelvo'");
+    exec("INSERT INTO patient (hn, pname, fname, lname) VALUES (" + DbConnection::literal(hn) +
+         ", 'นาย', 'ทดสอบ', 'ค่าแปลก')");
     QVERIFY(f->startAndWait());
     QCOMPARE(f->messages.texts, QStringList());
     QCOMPARE(f->window().fhn, hn);
-    QCOMPARE(f->window().panelText(7), hn + " : "); // no patient has that HN
+    QCOMPARE(f->window().panelText(7), hn + " : นายทดสอบ ค่าแปลก");
     QCOMPARE(f->window().serviceList().pp_special_cds.rowCount(), 0);
     addService(*f);
     saveAll(*f);

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "db/DbConnection.h"
 #include "db/SqlValue.h"
+#include "support/LatencyRelay.h"
 #include "support/PrivateServer.h"
 #include "support/TestDatabase.h"
 
@@ -311,15 +312,21 @@ void TestDbConnection::refusesToSendUnderNoBackslashEscapes()
 void TestDbConnection::batchRunsInOrderAndStopsAtFailure()
 {
     TestDatabase db;
+    LatencyRelay relay(TestDatabase::serverPort());
+    ConnectionValues viaRelay = db.params();
+    viaRelay.port = QString::number(relay.port());
     DbConnection c;
-    c.setParams(db.params());
+    c.setParams(viaRelay);
     c.open();
-    int sent = 0;
-    c.setObserver([&](const QString&) { ++sent; });
+    QStringList seen;
+    c.setObserver([&](const QString& sql) { seen << sql; });
+    relay.resetCount();
     const QVector<StatementResult> done =
         c.batch({"INSERT INTO sys_var (sys_name) VALUES ('a'), ('b')",
                  "select sys_name from sys_var order by 1", "UPDATE sys_var SET sys_value='x'"});
-    QCOMPARE(sent, 1); // one round trip
+    QCOMPARE(relay.roundTrips(), 1);
+    QCOMPARE(seen.size(), 3); // seen one by one, as they would go one at a time
+    QCOMPARE(seen[1], QString("select sys_name from sys_var order by 1"));
     QCOMPARE(done.size(), 3);
     QCOMPARE(done[0].affected, 2u);
     QCOMPARE(done[1].packet.rows.size(), 2);

@@ -251,9 +251,11 @@ void TestServiceList::closeDropsUnsavedRows()
     QVERIFY(f.startAndWait());
     pickService(f, "ให้สุขศึกษารายบุคคล");
     click(f, "cxButton5");
+    f.messages.answers << true; // closing without saving, when asked
     click(f, "cxButton3");
     QVERIFY(f.window().isHidden());
-    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(f.messages.texts,
+             QStringList{"ยังไม่ได้บันทึก 1 รายการ ปิดโดยไม่บันทึกหรือไม่ ?"});
     QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 2);
 }
 
