@@ -2,6 +2,7 @@
 
 #include "app/DateBox.h"
 #include "app/LookupBox.h"
+#include "app/ScreenFit.h"
 #include "app/SelfUpdate.h"
 #include "app/ServiceGrid.h"
 #include "base/BusyScope.h"
@@ -313,35 +314,44 @@ QWidget* TStart_f::buildWorkingArea()
     auto* grid = new QGridLayout(Panel2);
     grid->setContentsMargins(8, 8, 8, 4);
     grid->setHorizontalSpacing(6);
+    // Each box at its own width while the window has room; on a small screen down to a quarter of
+    // it, so the buttons beside the boxes stay inside the window.
+    const auto keepWidth = [](QWidget* box, int width) {
+        box->setMinimumWidth(width / 4);
+        box->setMaximumWidth(width);
+        box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
+    };
 
     cxLookupComboBox1 = new LookupBox(Panel2);
     cxLookupComboBox1->setObjectName(QStringLiteral("cxLookupComboBox1"));
-    cxLookupComboBox1->setFixedWidth(271);
+    keepWidth(cxLookupComboBox1, 271);
     cxLookupComboBox1->setAccessibleName(QStringLiteral("เจ้าหน้าที่"));
     cxLookupComboBox2 = new LookupBox(Panel2);
     cxLookupComboBox2->setObjectName(QStringLiteral("cxLookupComboBox2"));
-    cxLookupComboBox2->setFixedWidth(329);
+    keepWidth(cxLookupComboBox2, 329);
     cxLookupComboBox2->setAccessibleName(QStringLiteral("สถานที่"));
     cxLookupComboBox3 = new LookupBox(Panel2);
     cxLookupComboBox3->setObjectName(QStringLiteral("cxLookupComboBox3"));
-    cxLookupComboBox3->setFixedWidth(408);
+    keepWidth(cxLookupComboBox3, 408);
     cxLookupComboBox3->setAccessibleName(QStringLiteral("ข้อมูลบริการ"));
     cxDateEdit1 = new DateBox(Panel2);
     cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
-    cxDateEdit1->setFixedWidth(271 + 150);
+    keepWidth(cxDateEdit1, 271 + 150);
     cxDateEdit1->setAccessibleName(QStringLiteral("วันที่ให้บริการ"));
 
+    // The boxes take the room first, up to their widths; the rest stays empty at the line's end.
+    constexpr int BoxStretch = 100;
     auto* line1 = new QHBoxLayout;
-    line1->addWidget(cxLookupComboBox1);
+    line1->addWidget(cxLookupComboBox1, BoxStretch);
     line1->addSpacing(12);
     line1->addWidget(makeLabel(Panel2, QStringLiteral("สถานที่")));
-    line1->addWidget(cxLookupComboBox2);
+    line1->addWidget(cxLookupComboBox2, BoxStretch);
     line1->addStretch(1);
     grid->addWidget(makeLabel(Panel2, QStringLiteral("เจ้าหน้าที่")), 0, 0, Qt::AlignRight);
     grid->addLayout(line1, 0, 1);
 
     auto* line2 = new QHBoxLayout;
-    line2->addWidget(cxLookupComboBox3);
+    line2->addWidget(cxLookupComboBox3, BoxStretch);
     QPushButton* add = makeButton(Panel2, "cxButton5", QStringLiteral("เพิ่มรายการ"));
     line2->addWidget(add);
     connect(add, &QPushButton::clicked, this, [this] { press([this] { cxButton5Click(); }); });
@@ -477,6 +487,7 @@ void TStart_f::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        fitToScreen(*this, Centring::OnScreen);
         handle([this] { FormShow(); });
     }
 }
@@ -520,6 +531,7 @@ void TStart_f::openConnectionDialog()
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
         [this](const ConnectionValues& v) { keepAndConnect(v); }, this);
+    fitToScreen(dialog, Centring::OnScreen);
     dialog.exec();
 }
 
@@ -712,6 +724,7 @@ template <typename Form> void TStart_f::openChecklist()
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
     QPointer<Form> form =
         new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);
+    fitToScreen(*form, Centring::OverParent);
     form->exec();
     delete form.data();
 }
