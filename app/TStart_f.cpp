@@ -389,7 +389,10 @@ QWidget* TStart_f::buildWorkingArea()
     grid->addLayout(line2, 1, 1);
 
     grid->addWidget(makeLabel(Panel2, QStringLiteral("วันที่ให้บริการ")), 2, 0, Qt::AlignRight);
-    grid->addWidget(cxDateEdit1, 2, 1, Qt::AlignLeft);
+    auto* line3 = new QHBoxLayout;
+    line3->addWidget(cxDateEdit1, BoxStretch);
+    line3->addStretch(1);
+    grid->addLayout(line3, 2, 1);
     grid->addWidget(buildGrid(), 3, 0, 1, 2);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
