@@ -3,8 +3,7 @@
 // available area holds its frame, else shrunk to that area, centred as asked and never beyond it.
 class QWidget;
 
-enum class Centring
-{
+enum class Centring {
     OnScreen,   // in the middle of the screen's available area
     OverParent, // over the middle of the window it belongs to
 };

@@ -65,10 +65,10 @@ QJsonObject measure(QWidget& window)
             inner = inner || qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractItemView*>(w);
         if (inner)
             continue;
-        buttons.append(QJsonObject{
-            {"name", b->objectName().isEmpty() ? b->text() : b->objectName()},
-            {"rect", fromRect(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))},
-            {"shown", fromRect(shownPart(*b))}});
+        buttons.append(
+            QJsonObject{{"name", b->objectName().isEmpty() ? b->text() : b->objectName()},
+                        {"rect", fromRect(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))},
+                        {"shown", fromRect(shownPart(*b))}});
     }
     const QScreen* screen = window.screen();
     return QJsonObject{{"frame", fromRect(window.frameGeometry())},
@@ -76,6 +76,7 @@ QJsonObject measure(QWidget& window)
                        {"available", fromRect(screen ? screen->availableGeometry() : QRect())},
                        {"maximised", window.isMaximized()},
                        {"minimum", fromRect(QRect(QPoint(), window.minimumSize()))},
+                       {"maximum", fromRect(QRect(QPoint(), window.maximumSize()))},
                        {"buttons", buttons}};
 }
 
@@ -140,13 +141,11 @@ void TestWindowFit::opensInsideAvailableArea_data()
     {
         const char* name;
         QSize given;
-    } windows[] = {{"Start_f", QSize(1023, 627 + 23)}, // with its status bar
-                   {"TConnecting_F", QSize(555, 273)},
-                   {"TSpecial_pp_edit_f", QSize()},
-                   {"TSpecial_pp_edit_2_f", QSize(926, 628)},
-                   {"TSpecial_pp_edit_3_f", QSize(1013, 666)},
-                   {"TSpecial_pp_edit_4_f", QSize(1008, 657)},
-                   {"TSpecial_pp_edit_5_f", QSize(1001, 653)}};
+    } windows[] = {
+        {"Start_f", QSize(1023, 627 + 23)}, // with its status bar
+        {"TConnecting_F", QSize(555, 273)},         {"TSpecial_pp_edit_f", QSize()},
+        {"TSpecial_pp_edit_2_f", QSize(926, 628)},  {"TSpecial_pp_edit_3_f", QSize(1013, 666)},
+        {"TSpecial_pp_edit_4_f", QSize(1008, 657)}, {"TSpecial_pp_edit_5_f", QSize(1001, 653)}};
     for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
         for (const char* scale : {"1.0", "1.25", "1.5"})
             for (const auto& w : windows)
@@ -199,6 +198,12 @@ void TestWindowFit::opensInsideAvailableArea()
     // The given size whenever the area holds it, else as much of it as the area holds.
     const QSize room = available.size().shrunkBy(margins);
     QCOMPARE(client.size(), given.boundedTo(room));
+    // A window fitted to a small screen can still be dragged out to its whole size.
+    const QSize maximum = toRect(w.value("maximum")).size();
+    QVERIFY2(
+        maximum.width() >= given.width() && maximum.height() >= given.height(),
+        qPrintable(
+            QStringLiteral("cannot grow beyond %1x%2").arg(maximum.width()).arg(maximum.height())));
     // Centred on the screen, or over the main window, which is centred on the screen itself.
     const QPoint off = frame.center() - available.center();
     QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
@@ -211,7 +216,8 @@ void TestWindowFit::opensInsideAvailableArea()
 
 QJsonObject TestWindowFit::windowsOn(const QSize& screen, const QString& scale)
 {
-    const QString key = QStringLiteral("%1x%2@%3").arg(screen.width()).arg(screen.height()).arg(scale);
+    const QString key =
+        QStringLiteral("%1x%2@%3").arg(screen.width()).arg(screen.height()).arg(scale);
     if (m_reports.contains(key))
         return m_reports.value(key);
     m_reports.insert(key, {}); // a failed run is not repeated for every window
@@ -222,16 +228,16 @@ QJsonObject TestWindowFit::windowsOn(const QSize& screen, const QString& scale)
     // Windows path would end the platform's parameter.
     QFile config(folder.filePath(QStringLiteral("screen.json")));
     config.open(QIODevice::WriteOnly);
-    config.write(QJsonDocument(QJsonObject{
-                                   {"screens", QJsonArray{QJsonObject{{"name", "screen"},
-                                                                      {"x", 0},
-                                                                      {"y", 0},
-                                                                      {"width", screen.width()},
-                                                                      {"height", screen.height()},
-                                                                      {"logicalDpi", 96},
-                                                                      {"logicalBaseDpi", 96},
-                                                                      {"dpr", 1.0}}}}})
-                     .toJson());
+    config.write(
+        QJsonDocument(QJsonObject{{"screens", QJsonArray{QJsonObject{{"name", "screen"},
+                                                                     {"x", 0},
+                                                                     {"y", 0},
+                                                                     {"width", screen.width()},
+                                                                     {"height", screen.height()},
+                                                                     {"logicalDpi", 96},
+                                                                     {"logicalBaseDpi", 96},
+                                                                     {"dpr", 1.0}}}}})
+            .toJson());
     config.close();
 
     QProcess child;
