@@ -28,9 +28,14 @@ void fitToScreen(QWidget& window, Centring centring)
     if (window.layout())
         window.layout()->activate(); // its minimum size, as the layout sets it
     const QSize size = window.size().boundedTo(room);
-    // Only a minimum beyond the area is lowered; any other stays the layout's to keep.
-    if (const QSize least = window.minimumSize().boundedTo(size); least != window.minimumSize())
+    // A window that fits keeps the minimum its layout gives it. One made smaller keeps the least
+    // size it has now, at most what fits: a part shown later (a menu) then squeezes the rest
+    // rather than pushing the window beyond the screen.
+    const QSize least = window.minimumSize().boundedTo(size);
+    if (size != window.size() || least != window.minimumSize()) {
+        window.setMinimumSize(0, 0); // set to the same value, it would stay the layout's to raise
         window.setMinimumSize(least);
+    }
     window.resize(size);
     if (window.windowState() & Qt::WindowMaximized)
         return; // the system gives it the available area

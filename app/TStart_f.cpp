@@ -185,7 +185,7 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     column->addWidget(buildBottomBar());
     setCentralWidget(central);
     buildStatusBar();
-    resize(1023, 627 + statusBar()->sizeHint().height());
+    resize(1023, 627 + statusBar()->minimumHeight());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -240,6 +240,9 @@ void TStart_f::buildHeader(QWidget* parent)
 
     hospital_name = new QLabel(QStringLiteral("--"), Panel1);
     hospital_name->setObjectName(QStringLiteral("hospital_name"));
+    // A long name is cut at the window's edge rather than widening the window past the screen.
+    hospital_name->setSizePolicy(QSizePolicy::Ignored,
+                                 hospital_name->sizePolicy().verticalPolicy());
     QFont bold = hospital_name->font();
     bold.setBold(true);
     bold.setPixelSize(16);
@@ -317,7 +320,7 @@ QWidget* TStart_f::buildWorkingArea()
     // Each box at its own width while the window has room; on a small screen down to a quarter of
     // it, so the buttons beside the boxes stay inside the window.
     const auto keepWidth = [](QWidget* box, int width) {
-        box->setMinimumWidth(width / 4);
+        box->setMinimumWidth(std::max(width / 4, box->minimumSizeHint().width()));
         box->setMaximumWidth(width);
         box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
     };

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,8 +81,8 @@ QJsonObject measure(QWidget& window)
                        {"buttons", buttons}};
 }
 
-// The child's part: starts the main window, opens the menu, the connection dialog and each form
-// from their buttons, and writes what it measured to the report file.
+// The child's part: starts the main window, opens the connection dialog from the menu and each
+// form from its button, and writes what it measured to the report file.
 int measureEveryWindow(const QString& reportPath)
 {
     QJsonObject windows;
@@ -90,10 +91,11 @@ int measureEveryWindow(const QString& reportPath)
         f.db.runFile(QStringLiteral("service_types.sql"));
         if (!f.startAndWait())
             qFatal("the main window did not start");
+        windows.insert(QStringLiteral("Start_f"), measure(f.window()));
+        // The menu the logo opens holds the connection dialog's entry.
         QTest::mouseClick(f.find<QAbstractButton>("Image1"), Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return f.find<QWidget>("dxNavBar1")->isVisible(); }))
             qFatal("the menu did not open");
-        windows.insert(QStringLiteral("Start_f"), measure(f.window()));
 
         for (const char* button : {"dxNavBar1Item8", "cxButton4", "cxButton7", "cxButton11",
                                    "cxButton12", "cxButton17"}) {
@@ -222,10 +224,11 @@ QJsonObject TestWindowFit::windowsOn(const QSize& screen, const QString& scale)
         return m_reports.value(key);
     m_reports.insert(key, {}); // a failed run is not repeated for every window
 
-    QTemporaryDir folder;
+    // In the test's own folder, so the child, which works there too, names the file without a
+    // drive: a colon of a Windows path would end the platform's parameter.
+    QTemporaryDir folder(QStringLiteral("window-fit-XXXXXX"));
     [&] { QVERIFY(folder.isValid()); }();
-    // One virtual screen; the file is named relative to the child's folder, since a colon of a
-    // Windows path would end the platform's parameter.
+    // One virtual screen.
     QFile config(folder.filePath(QStringLiteral("screen.json")));
     config.open(QIODevice::WriteOnly);
     config.write(
@@ -242,12 +245,13 @@ QJsonObject TestWindowFit::windowsOn(const QSize& screen, const QString& scale)
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen:configfile=screen.json"));
+    environment.insert(
+        QStringLiteral("QT_QPA_PLATFORM"),
+        QStringLiteral("offscreen:configfile=") +
+            QDir::current().relativeFilePath(folder.filePath(QStringLiteral("screen.json"))));
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
     environment.insert(QString::fromLatin1(ReportVariable), folder.filePath("report.json"));
     child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(folder.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {});
     const bool ended = child.waitForFinished(120000);
