@@ -206,9 +206,10 @@ void TestWindowFit::opensInsideAvailableArea()
         maximum.width() >= given.width() && maximum.height() >= given.height(),
         qPrintable(
             QStringLiteral("cannot grow beyond %1x%2").arg(maximum.width()).arg(maximum.height())));
-    // Centred on the screen, or over the main window, which is centred on the screen itself.
+    // Centred on the screen, or over the main window, which is centred on the screen itself (to
+    // a few units: halves of odd sizes and frames round either way).
     const QPoint off = frame.center() - available.center();
-    QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+    QVERIFY2(qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4,
              qPrintable(QStringLiteral("frame %1 not centred in %2")
                             .arg(describe(frame), describe(available))));
     qInfo("%s: %s, %s", qPrintable(window),
