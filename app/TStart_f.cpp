@@ -318,7 +318,7 @@ QWidget* TStart_f::buildWorkingArea()
     grid->setContentsMargins(8, 8, 8, 4);
     grid->setHorizontalSpacing(6);
     // Each box at its own width while the window has room; on a small screen down to a quarter of
-    // it, so the buttons beside the boxes stay inside the window.
+    // it (or the least the box can show), so the buttons beside the boxes stay inside the window.
     const auto keepWidth = [](QWidget* box, int width) {
         box->setMinimumWidth(std::max(width / 4, box->minimumSizeHint().width()));
         box->setMaximumWidth(width);
