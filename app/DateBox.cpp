@@ -43,6 +43,8 @@ DateBox::DateBox(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(m_edit, 1);
+    // On a small screen the date narrows before the buttons beside it are cut off.
+    m_edit->setMinimumWidth(m_edit->minimumSizeHint().width() / 2);
     for (const auto& b : buttons) {
         b.button->setObjectName(QLatin1String(b.name));
         b.button->setText(b.caption);

@@ -3,6 +3,7 @@
 #include "app/DateBox.h"
 #include "app/LookupBox.h"
 #include "app/PressFilter.h"
+#include "app/ScreenFit.h"
 #include "app/SelfUpdate.h"
 #include "app/ServiceGrid.h"
 #include "base/BusyScope.h"
@@ -231,7 +232,7 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     column->addWidget(buildBottomBar());
     setCentralWidget(central);
     buildStatusBar();
-    resize(1023, 627 + statusBar()->sizeHint().height());
+    resize(1023, 627 + statusBar()->minimumHeight());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -290,6 +291,9 @@ void TStart_f::buildHeader(QWidget* parent)
 
     hospital_name = new QLabel(QStringLiteral("--"), Panel1);
     hospital_name->setObjectName(QStringLiteral("hospital_name"));
+    // A long name is cut at the window's edge rather than widening the window past the screen.
+    hospital_name->setSizePolicy(QSizePolicy::Ignored,
+                                 hospital_name->sizePolicy().verticalPolicy());
     QFont bold = hospital_name->font();
     bold.setBold(true);
     bold.setPixelSize(16);
@@ -364,6 +368,13 @@ QWidget* TStart_f::buildWorkingArea()
     auto* grid = new QGridLayout(Panel2);
     grid->setContentsMargins(8, 8, 8, 4);
     grid->setHorizontalSpacing(6);
+    // Each box at its own width while the window has room; on a small screen down to a quarter of
+    // it (or the least the box can show), so the buttons beside the boxes stay inside the window.
+    const auto keepWidth = [](QWidget* box, int width) {
+        box->setMinimumWidth(std::max(width / 4, box->minimumSizeHint().width()));
+        box->setMaximumWidth(width);
+        box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
+    };
 
     // Whose record this is, where the eye goes first: the HN published by the HIS can change
     // under a busy ward's feet.
@@ -379,32 +390,34 @@ QWidget* TStart_f::buildWorkingArea()
 
     cxLookupComboBox1 = new LookupBox(Panel2);
     cxLookupComboBox1->setObjectName(QStringLiteral("cxLookupComboBox1"));
-    cxLookupComboBox1->setFixedWidth(271);
+    keepWidth(cxLookupComboBox1, 271);
     cxLookupComboBox1->setAccessibleName(QStringLiteral("เจ้าหน้าที่"));
     cxLookupComboBox2 = new LookupBox(Panel2);
     cxLookupComboBox2->setObjectName(QStringLiteral("cxLookupComboBox2"));
-    cxLookupComboBox2->setFixedWidth(329);
+    keepWidth(cxLookupComboBox2, 329);
     cxLookupComboBox2->setAccessibleName(QStringLiteral("สถานที่"));
     cxLookupComboBox3 = new LookupBox(Panel2);
     cxLookupComboBox3->setObjectName(QStringLiteral("cxLookupComboBox3"));
-    cxLookupComboBox3->setFixedWidth(408);
+    keepWidth(cxLookupComboBox3, 408);
     cxLookupComboBox3->setAccessibleName(QStringLiteral("ข้อมูลบริการ"));
     cxDateEdit1 = new DateBox(Panel2);
     cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
-    cxDateEdit1->setFixedWidth(271 + 150);
+    keepWidth(cxDateEdit1, 271 + 150);
     cxDateEdit1->setAccessibleName(QStringLiteral("วันที่ให้บริการ"));
 
+    // The boxes take the room first, up to their widths; the rest stays empty at the line's end.
+    constexpr int BoxStretch = 100;
     auto* line1 = new QHBoxLayout;
-    line1->addWidget(cxLookupComboBox1);
+    line1->addWidget(cxLookupComboBox1, BoxStretch);
     line1->addSpacing(12);
     line1->addWidget(makeLabel(Panel2, QStringLiteral("สถานที่")));
-    line1->addWidget(cxLookupComboBox2);
+    line1->addWidget(cxLookupComboBox2, BoxStretch);
     line1->addStretch(1);
     grid->addWidget(makeLabel(Panel2, QStringLiteral("เจ้าหน้าที่")), 1, 0, Qt::AlignRight);
     grid->addLayout(line1, 1, 1);
 
     auto* line2 = new QHBoxLayout;
-    line2->addWidget(cxLookupComboBox3);
+    line2->addWidget(cxLookupComboBox3, BoxStretch);
     QPushButton* add = makeButton(Panel2, "cxButton5", QStringLiteral("เพิ่มรายการ"));
     line2->addWidget(add);
     connect(add, &QPushButton::clicked, this, [this] { press([this] { cxButton5Click(); }); });
@@ -442,7 +455,10 @@ QWidget* TStart_f::buildWorkingArea()
     grid->addLayout(line2, 2, 1);
 
     grid->addWidget(makeLabel(Panel2, QStringLiteral("วันที่ให้บริการ")), 3, 0, Qt::AlignRight);
-    grid->addWidget(cxDateEdit1, 3, 1, Qt::AlignLeft);
+    auto* line3 = new QHBoxLayout;
+    line3->addWidget(cxDateEdit1, BoxStretch);
+    line3->addStretch(1);
+    grid->addLayout(line3, 3, 1);
     grid->addWidget(buildGrid(), 4, 0, 1, 2);
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(1, 1);
@@ -540,6 +556,7 @@ void TStart_f::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        fitToScreen(*this, Centring::OnScreen);
         handle([this] { FormShow(); });
     }
 }
@@ -583,6 +600,7 @@ void TStart_f::openConnectionDialog()
     TConnecting_F dialog(
         m_dm->SettingsFilePath, m_messages,
         [this](const ConnectionValues& v) { keepAndConnect(v); }, this);
+    fitToScreen(dialog, Centring::OnScreen);
     dialog.exec();
 }
 
@@ -828,6 +846,7 @@ template <typename Form> void TStart_f::openChecklist()
     // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
     QPointer<Form> form =
         new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);
+    fitToScreen(*form, Centring::OverParent);
     form->exec();
     delete form.data();
 }

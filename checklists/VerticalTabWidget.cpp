@@ -1,6 +1,7 @@
 #include "checklists/VerticalTabWidget.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
@@ -41,6 +42,12 @@ protected:
         QTabBar::changeEvent(event);
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTabBar::resizeEvent(event);
+        if (event->size().height() != event->oldSize().height())
+            updateGeometry(); // the strip's width follows its height
+    }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -89,7 +96,11 @@ private:
             for (int i = 0; i < count(); ++i)
                 m_widest = std::max(m_widest, captionWidth(i));
         }
-        return std::clamp(m_widest + 2 * TextPadding, 100, m_maxStripWidth);
+        // Narrower than high: the style puts the scroll arrows of a strip wider than its height
+        // at the side, as for tabs across the top, and the tabs then scroll out of sight.
+        const int limit =
+            height() > 100 ? std::min(m_maxStripWidth, height() - 1) : m_maxStripWidth;
+        return std::clamp(m_widest + 2 * TextPadding, 100, limit);
     }
 
     int m_tabHeight;
