@@ -121,6 +121,12 @@ QByteArray sessionSetup(const ConnectionLimits& limits)
            "), SESSION wait_timeout=" + QByteArray::number(limits.idleSeconds);
 }
 
+QByteArray lockWaitSetup(const char* variable, const ConnectionLimits& limits)
+{
+    return QByteArray("SET SESSION ") + variable + '=' +
+           QByteArray::number(limits.lockWaitSeconds);
+}
+
 } // namespace
 
 QString DbConnection::clientPluginFolder()
@@ -179,7 +185,9 @@ void DbConnection::open()
     // value in our statements goes through the one escaping function, and a session whose
     // escapes could be misread is refused (send()), so a value cannot open a statement of its
     // own.
-    const QByteArray setup = sessionSetup(m_limits);
+    const QByteArray setup = sessionSetup(m_limits) + ";\n" +
+                             lockWaitSetup("lock_wait_timeout", m_limits) + ";\n" +
+                             lockWaitSetup("innodb_lock_wait_timeout", m_limits);
     if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
                             database.constData(), m_params.port.toUInt(), nullptr,
                             CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) ||
@@ -190,10 +198,17 @@ void DbConnection::open()
         logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
         throw ConnectionError(message, code);
     }
-    for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
-        const QByteArray lockWait = QByteArray("SET SESSION ") + variable + '=' +
-                                    QByteArray::number(m_limits.lockWaitSeconds);
-        mysql_real_query(mysql, lockWait.constData(), lockWait.size());
+    // The lock waits went in the same round trip, and are best effort: a server that does not
+    // know one (older than 5.5, or without InnoDB) refuses it, and what followed it is set alone.
+    const char* const lockWaits[] = {"lock_wait_timeout", "innodb_lock_wait_timeout"};
+    for (int i = 0; i < 2; ++i) {
+        if (mysql_next_result(mysql) == 0)
+            continue;
+        for (int j = i + 1; j < 2; ++j) {
+            const QByteArray alone = lockWaitSetup(lockWaits[j], m_limits);
+            mysql_real_query(mysql, alone.constData(), alone.size());
+        }
+        break;
     }
     // Then utf8mb4 where the server has it (MySQL 5.5.3 and later), for text beyond the
     // three-byte range; a server without it refuses, and the connection stays on utf8.

@@ -26,43 +26,96 @@ void load(TDSDM& dm, ClientDataSet& ds, const QString& sql)
 
 } // namespace
 
+namespace {
+
+void reportSysVarError(TDSDM& dm, const QString& name, const QString& text)
+{
+    dm.messages.error(QStringLiteral("Error : Get Variable ") + name + QLatin1Char('\r') + text);
+}
+
+QString countSql(const QString& name)
+{
+    return QStringLiteral("select count(*) as cc from sys_var where sys_name=") + sqlValue(name);
+}
+
+QString valueSql(const QString& name)
+{
+    return QStringLiteral("select sys_value from sys_var where sys_name=") + sqlValue(name);
+}
+
+// The key's value from its two answers; a key not there is added with its name only.
+QString sysVarFrom(TDSDM& dm, const QString& name, const DataPacket& count, const DataPacket& value)
+{
+    ClientDataSet ds;
+    ds.load(count);
+    if (ds.value(QStringLiteral("cc")).toInt() > 0) {
+        ds.load(value);
+        return text(ds.value(QStringLiteral("sys_value")));
+    }
+    const QString sql = QStringLiteral("select * from sys_var where sys_name=") + sqlValue(name);
+    load(dm, ds, sql);
+    QCoreApplication::processEvents();
+    ds.insert();
+    ds.setValue(QStringLiteral("sys_name"), name);
+    ds.post();
+    // Another workstation may have added the same key meanwhile: the row exists either way, so
+    // the count is not an error here.
+    if (ds.changeCount() > 0)
+        ApplyDelta(dm, ds.changeLog(), sql);
+    return QString();
+}
+
+} // namespace
+
 QString GetSysVar(TDSDM& dm, const QString& name)
 {
-    QString result;
+    return GetSysVars(dm, {name}).first();
+}
+
+QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names)
+{
+    QVector<QString> values(names.size());
+    if (names.isEmpty())
+        return values;
+    QCoreApplication::processEvents();
+    // The keys do not depend on each other: their counts and values go in one round trip.
+    QStringList sql;
+    for (const QString& name : names)
+        sql << countSql(name) << valueSql(name);
+    QVector<DataPacket> answers;
+    int refused = -1; // the key whose statement the server refused
     try {
-        QCoreApplication::processEvents();
-        ClientDataSet ds;
-        load(dm, ds,
-             QStringLiteral("select count(*) as cc from sys_var where sys_name=") + sqlValue(name));
-        const int count = ds.value(QStringLiteral("cc")).toInt();
-        ds.close();
-        if (count > 0) {
-            load(dm, ds,
-                 QStringLiteral("select sys_value from sys_var where sys_name=") + sqlValue(name));
-            result = text(ds.value(QStringLiteral("sys_value")));
-        } else {
-            const QString sql =
-                QStringLiteral("select * from sys_var where sys_name=") + sqlValue(name);
-            load(dm, ds, sql);
-            QCoreApplication::processEvents();
-            ds.insert();
-            ds.setValue(QStringLiteral("sys_name"), name);
-            ds.post();
-            // Another workstation may have added the same key meanwhile: the row exists
-            // either way, so the count is not an error here.
-            if (ds.changeCount() > 0)
-                ApplyDelta(dm, ds.changeLog(), sql);
-        }
-        ds.close();
-    } catch (const Error& e) {
+        answers = QueryBatch(dm, sql);
+    } catch (const BatchError& e) {
         dm.passOnIfDown(e); // one message for the outage, not one for every variable
-        dm.messages.error(QStringLiteral("Error : Get Variable ") + name + QLatin1Char('\r') +
-                          e.text());
-    } catch (const std::exception& e) {
-        dm.messages.error(QStringLiteral("Error : Get Variable ") + name + QLatin1Char('\r') +
-                          QString::fromUtf8(e.what()));
+        for (const StatementResult& r : e.done)
+            answers << r.packet;
+        refused = e.failedAt / 2;
+        reportSysVarError(dm, names[refused], e.text());
+    } catch (const ConnectionError& e) {
+        dm.passOnIfDown(e);
+        for (const QString& name : names)
+            reportSysVarError(dm, name, e.text());
+        return values;
     }
-    return result;
+    const int answered = refused >= 0 ? refused : int(names.size());
+    for (int i = 0; i < answered; ++i) {
+        try {
+            values[i] = sysVarFrom(dm, names[i], answers[2 * i], answers[2 * i + 1]);
+        } catch (const Error& e) {
+            dm.passOnIfDown(e);
+            reportSysVarError(dm, names[i], e.text());
+        } catch (const std::exception& e) {
+            reportSysVarError(dm, names[i], QString::fromUtf8(e.what()));
+        }
+    }
+    // The keys after a refused one were not run: they are read now, not skipped.
+    if (refused >= 0 && refused + 1 < names.size()) {
+        const QVector<QString> rest = GetSysVars(dm, names.mid(refused + 1));
+        for (int i = 0; i < rest.size(); ++i)
+            values[refused + 1 + i] = rest[i];
+    }
+    return values;
 }
 
 void SetSysVar(TDSDM& dm, const QString& name, const QString& value)

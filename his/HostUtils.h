@@ -3,6 +3,7 @@
 // the hospital's identity, access rights, value lists, field look-ups, and the operating
 // system's computer name, temporary folder, program start and internet state.
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class TDSDM;
@@ -12,6 +13,9 @@ enum class ShowMode;
 // sys_var value of the name; empty when missing, and the row is then created. Reports its own
 // errors ("Error : Get Variable ...") and never throws.
 QString GetSysVar(TDSDM& dm, const QString& name);
+// GetSysVar of each name, the keys read together in one round trip; each key's failure is
+// reported as GetSysVar reports it, and a key after a failed one is still read.
+QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names);
 // Creates the row when missing, then sets its value. Throws Error.
 void SetSysVar(TDSDM& dm, const QString& name, const QString& value);
 // opdconfig's hospital code and name; both are kept in dm.session.

@@ -135,21 +135,22 @@ void readGroupA(TDSDM& dm)
         guardedRead(dm, [&] { return column(name); });
     guardedRead(dm, [&] { return lookup(dm, "depcode", opdDepcode, "department", "kskdepartment"); });
 
-    for (const char* name : {"depcode_ipd_rx", "depcode_opd_finance", "depcode_ipd_finance",
-                             "unknown_lab_service_code"})
-        GetSysVar(dm, QLatin1String(name));
-    const QString homeIncome = GetSysVar(dm, QStringLiteral("home_income"));
+    // The keys do not depend on each other: read together. The income lookup needs its key.
+    const QVector<QString> keys = GetSysVars(
+        dm, {QStringLiteral("depcode_ipd_rx"), QStringLiteral("depcode_opd_finance"),
+             QStringLiteral("depcode_ipd_finance"), QStringLiteral("unknown_lab_service_code"),
+             QStringLiteral("home_income"), QStringLiteral("depcode_anc"),
+             QStringLiteral("depcode_baby"), QStringLiteral("depcode_fp"),
+             QStringLiteral("check_icd_vwxy"), QStringLiteral("no_nurse_edit_other_user_cc"),
+             QStringLiteral("finance_style"), QStringLiteral("ipd_drug_income"),
+             QStringLiteral("opd_transfer_drug_income")});
+    const QString homeIncome = keys[4];
     lookup(dm, "income", homeIncome, "name", "income");
-    for (const char* name : {"depcode_anc", "depcode_baby", "depcode_fp", "check_icd_vwxy",
-                             "no_nurse_edit_other_user_cc", "finance_style"})
-        GetSysVar(dm, QLatin1String(name));
     guardedRead(dm, [&] {
         return QueryValueList(dm,
                               QStringLiteral("select income from income where income_group=14"));
     });
     QueryValueList(dm, QStringLiteral("select income from income where income_group=12"));
-    GetSysVar(dm, QStringLiteral("ipd_drug_income"));
-    GetSysVar(dm, QStringLiteral("opd_transfer_drug_income"));
     HasAccessRight(dm, QStringLiteral("ADMIN"));
 }
 
@@ -164,20 +165,20 @@ void readGroupB(TDSDM& dm, const QString& province)
     QueryValueList(dm, QStringLiteral("select hospcode from hospcode where chwpart=") +
                            sqlValue(province));
 
-    for (const char* name : {"dm_clinic_code", "doctor_fee_icode1", "doctor_fee_icode2",
-                             "check_chronic_visit", "disable_vn_lock"})
-        GetSysVar(dm, QLatin1String(name));
-    if (GetSysVar(dm, QStringLiteral("run_resync_vn_script")) == QLatin1String("Y")) {
+    // The keys do not depend on each other: read together; the resync check needs its key.
+    QStringList names;
+    for (const char* name :
+         {"dm_clinic_code", "doctor_fee_icode1", "doctor_fee_icode2", "check_chronic_visit",
+          "disable_vn_lock", "run_resync_vn_script", "vn_lock_timeout", "hn_digit",
+          "dm_clinic_code", "ht_clinic_code", "base_web_url", "drug_nc_paidst", "hide_item_price",
+          "lock_vn_when_paid", "alert_arrear_opd", "new_patient_fee_icode", "print_nondrug_sticker",
+          "NURSE_SERVICE_INCOME", "non_drug_account_income", "lab_link_bloodgr"})
+        names << QLatin1String(name);
+    if (GetSysVars(dm, names)[5] == QLatin1String("Y")) {
         const QString count = QStringLiteral("select count(*) as cc from sys_app_script");
         if (QueryValue(dm, count).toInt() == 0)
             QueryValue(dm, count);
     }
-    for (const char* name :
-         {"vn_lock_timeout", "hn_digit", "dm_clinic_code", "ht_clinic_code", "base_web_url",
-          "drug_nc_paidst", "hide_item_price", "lock_vn_when_paid", "alert_arrear_opd",
-          "new_patient_fee_icode", "print_nondrug_sticker", "NURSE_SERVICE_INCOME",
-          "non_drug_account_income", "lab_link_bloodgr"})
-        GetSysVar(dm, QLatin1String(name));
     guardedRead(dm, [&] {
         return QueryValue(dm, QStringLiteral("select bankacc1 from opdconfig limit 1")).toString();
     });
@@ -189,8 +190,10 @@ void readGroupB(TDSDM& dm, const QString& province)
 
 void connectImageDatabase(TDSDM& dm)
 {
-    const QString database = GetSysVar(dm, QStringLiteral("SEPARATE_IMAGE_DATABASE"));
-    const QString separate = GetSysVar(dm, QStringLiteral("SEPARATE_IMAGE_SERVER"));
+    const QVector<QString> keys = GetSysVars(
+        dm, {QStringLiteral("SEPARATE_IMAGE_DATABASE"), QStringLiteral("SEPARATE_IMAGE_SERVER")});
+    const QString& database = keys[0];
+    const QString& separate = keys[1];
     if (separate != QLatin1String("Y") || ColonField(database, 4).isEmpty())
         return;
     ConnectionValues p = dm.UniImageServerConnection.params();

@@ -28,7 +28,7 @@ void TestRoundTrips::cleanup()
 }
 
 namespace {
-enum class Action { StartUp, AddItem, OpenChecklist, SaveTicks, SaveAll };
+enum class Action { FirstStart, StartUp, AddItem, OpenChecklist, SaveTicks, SaveAll };
 
 void addService(StartFixture& f)
 {
@@ -42,9 +42,12 @@ void TestRoundTrips::actionsCostTheirDependencies_data()
 {
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("most");
-    // Start-up still sends most of its reads one at a time.
-    QTest::newRow("start-up: two connections, session, patient, lists, snapshot")
-        << int(Action::StartUp) << 161;
+    // Start-up still sends many of its reads one at a time; the first start on a database adds
+    // the HIS's setting keys one by one as well.
+    QTest::newRow("first start: the HIS's setting keys added")
+        << int(Action::FirstStart) << 125;
+    QTest::newRow("start-up: two connections, user, lists, version, patient, snapshot")
+        << int(Action::StartUp) << 44;
     QTest::newRow("Add item: ping, service number") << int(Action::AddItem) << 3;
     QTest::newRow("opening the elderly checklist: ping, eleven tabs")
         << int(Action::OpenChecklist) << 2;
@@ -67,6 +70,15 @@ void TestRoundTrips::actionsCostTheirDependencies()
     QVERIFY(f.startAndWait());
     int spent = relay.roundTrips();
     QCOMPARE(f.messages.texts, QStringList());
+    if (action == int(Action::StartUp)) {
+        // A workstation starts the program for every patient: the keys are there by then.
+        StartFixture again;
+        again.writeSettings(viaRelay);
+        relay.resetCount();
+        QVERIFY(again.startAndWait());
+        spent = relay.roundTrips();
+        QCOMPARE(again.messages.texts, QStringList());
+    }
     if (action == int(Action::SaveAll)) {
         for (int i = 0; i < 20; ++i)
             addService(f);
@@ -80,7 +92,7 @@ void TestRoundTrips::actionsCostTheirDependencies()
         addService(f);
         spent = relay.roundTrips();
         QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 1);
-    } else if (action != int(Action::StartUp)) {
+    } else if (action != int(Action::StartUp) && action != int(Action::FirstStart)) {
         int opened = -1;
         whenModalOpens([&](QWidget* modal) {
             opened = relay.roundTrips();
