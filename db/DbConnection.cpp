@@ -129,6 +129,12 @@ QByteArray lockWaitSetup(const char* variable, const ConnectionLimits& limits)
 
 } // namespace
 
+void DbConnection::initLibrary()
+{
+    static const bool ready = mysql_library_init(0, nullptr, nullptr) == 0;
+    Q_UNUSED(ready);
+}
+
 QString DbConnection::clientPluginFolder()
 {
     if (!QCoreApplication::instance())

@@ -130,6 +130,9 @@ public:
         m_observer = std::move(observer);
     }
 
+    // Readies the client library once, before connections are opened on several threads.
+    static void initLibrary();
+
     // Where connections load Connector/C's client plugins (caching_sha2_password for MySQL 8
     // accounts, and others): the folder "plugin" beside the program when there is one, as the
     // Windows installation has it; otherwise empty, and the library looks in its own folder.

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <errmsg.h>
+#include <thread>
 
 TDSDM::TDSDM(Messages& messages_, Platform& platform_) : messages(messages_), platform(platform_)
 {
@@ -57,22 +58,29 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
     DSDBConnection.setParams(main);
     UniConnection_hos.setParams(main);
     logNote(QStringLiteral("connect"), DSDBConnection.target());
-    try {
-        UniConnection_hos.open();
-    } catch (const Error&) {
-        // reported below, when the second attempt fails too
-    }
-
     DSDBConnection.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
     DSDBConnection.setOption(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    // The two connections are opened side by side: far from the server each costs several round
+    // trips. The second one's failure is reported below, when its second attempt fails too.
+    DbConnection::initLibrary();
+    std::thread second([this] {
+        try {
+            UniConnection_hos.open();
+        } catch (const Error&) {
+        }
+    });
     bool unreachable = false;
+    QString mainError;
     try {
         DSDBConnection.open();
     } catch (const Error& e) {
-        messages.error(QStringLiteral("Connect Error DSDBConnection : ") + values.db +
-                       QStringLiteral(" !!!\r") + e.text());
+        mainError = e.text();
         unreachable = isUnreachable(e.code());
     }
+    second.join();
+    if (!DSDBConnection.isOpen())
+        messages.error(QStringLiteral("Connect Error DSDBConnection : ") + values.db +
+                       QStringLiteral(" !!!\r") + mainError);
     try {
         UniConnection_hos.open();
     } catch (const Error& e) {
