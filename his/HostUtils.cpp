@@ -167,12 +167,18 @@ QString GetHospitalName(TDSDM& dm)
 
 bool HasAccessRight(TDSDM& dm, const QString& rightName)
 {
-    const int known =
-        QueryValue(dm, QStringLiteral(
-                           "select count(rightname) as cc from accessoperation  where rightname=") +
-                           sqlValue(rightName) + QLatin1Char(' '))
-            .toInt();
-    if (known == 0) {
+    // The three reads do not depend on each other (nor on the registration, which adds a right
+    // and reads no user): one round trip.
+    const QVector<DataPacket> read = QueryBatch(
+        dm, {QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
+                 sqlValue(rightName) + QLatin1Char(' '),
+             QStringLiteral("select count(loginname) as cc from opduser"),
+             QStringLiteral("select accessright from opduser where loginname='") +
+                 sqlEscaped(dm.session.LoginName) + QLatin1Char('\'')});
+    const auto count = [](const DataPacket& p) {
+        return p.rows.isEmpty() ? 0 : p.rows.first().value(0).toInt();
+    };
+    if (count(read[0]) == 0) {
         const QString sql = QStringLiteral("select * from accessoperation limit 0");
         ClientDataSet ds;
         load(dm, ds, sql);
@@ -184,13 +190,11 @@ bool HasAccessRight(TDSDM& dm, const QString& rightName)
         if (ds.changeCount() > 0)
             ApplyDelta(dm, ds.changeLog(), sql);
     }
-    if (QueryValue(dm, QStringLiteral("select count(loginname) as cc from opduser")).toInt() <= 0)
+    if (count(read[1]) <= 0)
         return true;
 
     ClientDataSet user;
-    load(dm, user,
-         QStringLiteral("select accessright from opduser where loginname='") +
-             sqlEscaped(dm.session.LoginName) + QLatin1Char('\''));
+    user.load(read[2]);
     const QString rights =
         user.rowCount() > 0 ? text(user.value(QStringLiteral("accessright"))) : QString();
     const QString right = asciiUpper(rightName);

@@ -11,6 +11,22 @@
 #include <QCoreApplication>
 #include <functional>
 
+namespace {
+
+QString doctorCodeSql(TDSDM& dm, bool trailingBlank)
+{
+    return QStringLiteral("select doctorcode from opduser where loginname=") +
+           sqlValue(dm.session.LoginName) + (trailingBlank ? QStringLiteral(" ") : QString());
+}
+
+// The first column of the first row, as QueryValue gives it.
+QVariant firstValue(const DataPacket& p)
+{
+    return p.rows.isEmpty() || p.columns.isEmpty() ? QVariant() : p.rows.first().first();
+}
+
+} // namespace
+
 QString findLoggedInUser(TDSDM& dm)
 {
     SessionValues& s = dm.session;
@@ -19,23 +35,20 @@ QString findLoggedInUser(TDSDM& dm)
         QueryValue(dm, QStringLiteral("select kskloginname from onlineuser  where servername=") +
                            sqlValue(computer) + QLatin1Char(' '))
             .toString();
-    if (!login.isEmpty()) {
-        s.LoginName = login;
-        s.DoctorCode = readDoctorCode(dm, true);
-    } else {
-        s.LoginName.clear();
-    }
-    return QueryValue(dm, QStringLiteral("select name from opduser where loginname=") +
-                              sqlValue(s.LoginName) + QLatin1Char(' '))
-        .toString();
+    s.LoginName = login;
+    const QString nameSql = QStringLiteral("select name from opduser where loginname=") +
+                            sqlValue(s.LoginName) + QLatin1Char(' ');
+    if (login.isEmpty())
+        return QueryValue(dm, nameSql).toString();
+    // The user's staff code and name depend on the login only: one round trip for both.
+    const QVector<DataPacket> user = QueryBatch(dm, {doctorCodeSql(dm, true), nameSql});
+    s.DoctorCode = firstValue(user[0]).toString();
+    return firstValue(user[1]).toString();
 }
 
 QString readDoctorCode(TDSDM& dm, bool trailingBlank)
 {
-    return QueryValue(dm, QStringLiteral("select doctorcode from opduser where loginname=") +
-                              sqlValue(dm.session.LoginName) +
-                              (trailingBlank ? QStringLiteral(" ") : QString()))
-        .toString();
+    return QueryValue(dm, doctorCodeSql(dm, trailingBlank)).toString();
 }
 
 QString readCurrentHn(TDSDM& dm)

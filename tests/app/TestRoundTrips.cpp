@@ -45,9 +45,9 @@ void TestRoundTrips::actionsCostTheirDependencies_data()
     // Start-up still sends many of its reads one at a time; the first start on a database adds
     // the HIS's setting keys one by one as well.
     QTest::newRow("first start: the HIS's setting keys added")
-        << int(Action::FirstStart) << 125;
+        << int(Action::FirstStart) << 120;
     QTest::newRow("start-up: two connections, user, lists, version, patient, snapshot")
-        << int(Action::StartUp) << 44;
+        << int(Action::StartUp) << 39;
     QTest::newRow("Add item: ping, service number") << int(Action::AddItem) << 3;
     QTest::newRow("opening the elderly checklist: ping, eleven tabs")
         << int(Action::OpenChecklist) << 2;
