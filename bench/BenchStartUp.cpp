@@ -230,7 +230,7 @@ int main(int argc, char* argv[])
     // The same size on a database shaped as hospitals have it: MyISAM with the HIS's audit
     // triggers, TIS-620, columns the program does not write.
     bench::buildDatabase(QStringLiteral("bench_start_hospital"),
-                         {QStringLiteral("hospital_schema.sql"),
+                         {QStringLiteral("his_schema.sql"), QStringLiteral("hospital_shape.sql"),
                           QStringLiteral("hospital_defaults.sql"), QStringLiteral("his_basic.sql"),
                           QStringLiteral("service_types.sql"), QStringLiteral("hospital_rows.sql")});
     {

@@ -63,8 +63,8 @@ ConnectionValues TestHospitalDatabase::hospital(const QString& mode, bool defaul
 {
     m_server->exec({}, "SET GLOBAL sql_mode=''");
     m_database = QString("hospital%1").arg(++m_databases);
-    const ConnectionValues params =
-        m_server->createDatabase(m_database, "his_basic.sql", "hospital_schema.sql");
+    const ConnectionValues params = m_server->createDatabase(m_database, "hospital_shape.sql");
+    m_server->runFile(m_database, "his_basic.sql");
     m_server->runFile(m_database, "service_types.sql");
     m_server->runFile(m_database, "hospital_rows.sql");
     if (defaults)

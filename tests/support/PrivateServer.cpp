@@ -213,14 +213,13 @@ void openOn(DbConnection& c, int port, const QString& database)
 }
 } // namespace
 
-ConnectionValues PrivateServer::createDatabase(const QString& name, const QString& seedFile,
-                                              const QString& schemaFile)
+ConnectionValues PrivateServer::createDatabase(const QString& name, const QString& seedFile)
 {
     DbConnection c;
     openOn(c, m_port, QString());
     c.execute(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
     c.execute(QStringLiteral("USE ") + name);
-    for (const QString& file : {schemaFile, seedFile})
+    for (const QString& file : {QStringLiteral("his_schema.sql"), seedFile})
         if (!file.isEmpty())
             TestDatabase::runFileOn(c, file);
     return ConnectionValues{QStringLiteral("127.0.0.1"), QStringLiteral("his"),

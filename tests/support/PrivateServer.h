@@ -22,8 +22,7 @@ public:
     void pause(int resumeAfterMs = 20000);
     void resume();
     // A database built from the schema and the seed, reached as the program reaches it.
-    ConnectionValues createDatabase(const QString& name, const QString& seedFile,
-                                    const QString& schemaFile = QStringLiteral("his_schema.sql"));
+    ConnectionValues createDatabase(const QString& name, const QString& seedFile);
     // A connection of the test's own to that database.
     QVariant value(const QString& database, const QString& sql);
     DataPacket query(const QString& database, const QString& sql);
