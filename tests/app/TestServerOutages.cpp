@@ -6,7 +6,7 @@
 #include "checklists/FormSession.h"
 #include "his/HostUtils.h"
 #include "support/FakePlatform.h"
-#include "support/LostReplyProxy.h"
+#include "support/LatencyRelay.h"
 #include "base/Guard.h"
 #include "support/ModalHelper.h"
 #include "support/RecordingMessages.h"
@@ -463,11 +463,11 @@ void TestServerOutages::networkCutDuringSerialLockBlocksNobody()
     const ConnectionValues direct = m_server->createDatabase("cut1", "his_basic.sql");
     // Workstation A's network fails right after its request with the serial lock reached the
     // server; the server's side of the connection stays open, as behind a dead link.
-    LostReplyProxy link(m_server->port(), LostReplyProxy::ServerSideStaysOpen);
+    LatencyRelay link(m_server->port());
     ConnectionValues viaLink = direct;
     viaLink.port = QString::number(link.port());
     Workstation a(viaLink, m_limits);
-    link.dropReplyTo("LOCK TABLES serial WRITE");
+    link.dropReplyTo("LOCK TABLES serial WRITE", LatencyRelay::LinkCut);
     QVERIFY_THROWS_EXCEPTION(ConnectionError, NextSerialNumber(a.dm, "pp_special_id"));
 
     // The lock went with the request that took it: B gets its number at once, once.
@@ -483,14 +483,14 @@ void TestServerOutages::lockOfSessionCutOffEndsWithItsIdleTime()
     // A lock of ours held over a network that fails (here one taken alone, as a HIS program of
     // the old kind does) lasts no longer than our session's idle time on the server.
     const ConnectionValues direct = m_server->createDatabase("cut2", "his_basic.sql");
-    LostReplyProxy link(m_server->port(), LostReplyProxy::ServerSideStaysOpen);
+    LatencyRelay link(m_server->port());
     ConnectionValues viaLink = direct;
     viaLink.port = QString::number(link.port());
     ConnectionLimits limits = m_limits;
     limits.idleSeconds = 5; // beyond the read wait, so the other workstation meets the lock
     Workstation a(viaLink, limits);
     a.dm.DSDBConnection.execute("LOCK TABLES serial WRITE");
-    link.dropReplyTo("select 1");
+    link.dropReplyTo("select 1", LatencyRelay::LinkCut);
     QVERIFY_THROWS_EXCEPTION(ConnectionError, a.dm.DSDBConnection.query("select 1"));
 
     Workstation b(direct, m_limits);

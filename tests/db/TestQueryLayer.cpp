@@ -4,7 +4,7 @@
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
 #include "support/FakePlatform.h"
-#include "support/LostReplyProxy.h"
+#include "support/LatencyRelay.h"
 #include "support/PrivateServer.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -471,7 +471,7 @@ void TestQueryLayer::failedConnectionEndsThePass()
 void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
 {
     TestDatabase db;
-    LostReplyProxy proxy(TestDatabase::serverPort());
+    LatencyRelay proxy(TestDatabase::serverPort());
     RecordingMessages messages;
     FakePlatform platform;
     TDSDM dm(messages, platform);

@@ -20,17 +20,31 @@ LatencyRelay::LatencyRelay(int serverPort, int delayMs)
         m_loop = &loop;
         QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this, &listener] {
             while (QTcpSocket* client = listener.nextPendingConnection()) {
-                auto* server = new QTcpSocket(client);
+                // The server's side belongs to the relay, not to the client's side: a cut link
+                // leaves it open when the client goes.
+                auto* server = new QTcpSocket(&listener);
                 server->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 // The server speaks first (its greeting); the client's next bytes are a new
                 // round trip once the server has answered since the client last spoke.
                 auto answered = std::make_shared<bool>(true);
+                auto lost = std::make_shared<bool>(false);
+                auto cut = std::make_shared<bool>(false);
                 QObject::connect(client, &QTcpSocket::readyRead, client, [=] {
                     const QByteArray bytes = client->readAll();
+                    if (*cut)
+                        return;
                     if (*answered) {
                         ++m_roundTrips;
                         *answered = false;
+                    }
+                    Failure failure = ReplyLost;
+                    if (losesReply(bytes, failure)) {
+                        *lost = true;
+                        *cut = failure == LinkCut;
+                        // A network that lost a reply fails for good sooner or later.
+                        if (!*cut)
+                            QTimer::singleShot(5000, client, [=] { client->abort(); });
                     }
                     const int delay = m_delayMs;
                     if (delay <= 0) {
@@ -41,12 +55,15 @@ LatencyRelay::LatencyRelay(int serverPort, int delayMs)
                     QTimer::singleShot(delay, Qt::PreciseTimer, server,
                                        [server, bytes] { server->write(bytes); });
                 });
-                QObject::connect(server, &QTcpSocket::readyRead, server, [=] {
+                QObject::connect(server, &QTcpSocket::readyRead, client, [=] {
                     *answered = true;
-                    client->write(server->readAll());
+                    const QByteArray bytes = server->readAll();
+                    if (!*lost)
+                        client->write(bytes);
                 });
                 QObject::connect(client, &QTcpSocket::disconnected, client, [=] {
-                    server->disconnectFromHost();
+                    if (!*cut)
+                        server->disconnectFromHost();
                     client->deleteLater();
                 });
                 QObject::connect(server, &QTcpSocket::disconnected, client,
@@ -65,4 +82,21 @@ LatencyRelay::~LatencyRelay()
 {
     QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
     m_thread->wait();
+}
+
+void LatencyRelay::dropReplyTo(const QByteArray& statementPart, Failure failure)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_armed = statementPart;
+    m_failure = failure;
+}
+
+bool LatencyRelay::losesReply(const QByteArray& clientBytes, Failure& failure)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_armed.isEmpty() || !clientBytes.contains(m_armed))
+        return false;
+    m_armed.clear();
+    failure = m_failure;
+    return true;
 }

@@ -1,17 +1,27 @@
 #pragma once
-// A loopback TCP relay between the program and a MySQL server, as a link to a distant server: it
-// holds each request for a set delay before passing it on, and counts the round trips, a round
-// trip being what a client sends after the server last answered it (the greeting, the login and
-// every statement or ping). It runs on a thread of its own, so it relays while the program waits.
+// A loopback TCP relay between the program and a MySQL server, as the network between them.
+// - A link to a distant server: it holds each request for a set delay before passing it on, and
+//   counts the round trips, a round trip being what a client sends after the server last answered
+//   it (the login, every statement or ping).
+// - A network that fails right after the server has done the work: once told a piece of statement
+//   text, it passes the next request holding it to the server and drops everything the server
+//   sends back on that connection. The link then closes after five seconds (ReplyLost), or is cut
+//   for good (LinkCut): nothing more passes either way, and the server's side of the connection
+//   stays open, as behind a dead link, until the relay ends.
+// It runs on a thread of its own, so it relays while the program waits.
+#include <QByteArray>
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QEventLoop;
 
 class LatencyRelay
 {
 public:
+    enum Failure { ReplyLost, LinkCut };
+
     explicit LatencyRelay(int serverPort, int delayMs = 0);
     ~LatencyRelay();
     LatencyRelay(const LatencyRelay&) = delete;
@@ -22,12 +32,20 @@ public:
     // Round trips of every connection through the relay since the last reset.
     int roundTrips() const { return m_roundTrips; }
     void resetCount() { m_roundTrips = 0; }
+    // The next request holding the text reaches the server; its answer, and what follows, not.
+    void dropReplyTo(const QByteArray& statementPart, Failure failure = ReplyLost);
 
 private:
+    // Whether these bytes of a client are the request whose reply is to be lost; how.
+    bool losesReply(const QByteArray& clientBytes, Failure& failure);
+
     int m_serverPort;
     int m_port = 0;
     std::atomic<int> m_delayMs;
     std::atomic<int> m_roundTrips{0};
     std::unique_ptr<QThread> m_thread;
     QEventLoop* m_loop = nullptr;
+    std::mutex m_mutex;
+    QByteArray m_armed;
+    Failure m_failure = ReplyLost;
 };
