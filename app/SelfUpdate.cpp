@@ -52,8 +52,9 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     if (folder.isEmpty())
         throw Error(QStringLiteral("temporary folder not found"));
     const QString target = folder + QLatin1String(UpdaterFileName);
-    logNote(QStringLiteral("update"), QStringLiteral("downloading %1 to %2")
-                                          .arg(shownAddress(address), QDir::toNativeSeparators(target)));
+    logNote(QStringLiteral("update"),
+            QStringLiteral("downloading %1 to %2")
+                .arg(shownAddress(address), QDir::toNativeSeparators(target)));
     try {
         const BusyScope busy;
         Downloader IdHTTP1;

@@ -16,8 +16,8 @@ bool inCodePage(const std::wstring& text, QByteArray& out)
     const DWORD flags = page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL lost = FALSE;
     BOOL* lostOut = page == CP_UTF8 ? nullptr : &lost;
-    const int length = WideCharToMultiByte(page, flags, text.data(), int(text.size()), nullptr,
-                                           0, nullptr, lostOut);
+    const int length = WideCharToMultiByte(page, flags, text.data(), int(text.size()), nullptr, 0,
+                                           nullptr, lostOut);
     if (length <= 0 || lost)
         return false;
     out.resize(length);

@@ -60,8 +60,8 @@ QByteArray entry(const QDateTime& at, const QString& topic, const QString& text)
     body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     body.replace(QLatin1Char('\n'), QLatin1String("\n    "));
     return (at.toString(QStringLiteral("HH:mm:ss.zzz")) +
-            QStringLiteral(" [%1] ").arg(QCoreApplication::applicationPid()) + escapedControls(topic) +
-            QStringLiteral(": ") + body + QLatin1Char('\n'))
+            QStringLiteral(" [%1] ").arg(QCoreApplication::applicationPid()) +
+            escapedControls(topic) + QStringLiteral(": ") + body + QLatin1Char('\n'))
         .toUtf8();
 }
 
@@ -72,11 +72,10 @@ bool appendToFile(const QString& path, const std::function<QByteArray(qint64)>& 
 {
     // Opened for appending only, so every write goes to the end wherever another copy left it;
     // the lock keeps the size check and the write of one entry together.
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(
-                                        QDir::toNativeSeparators(path).utf16()),
-                                    GENERIC_READ | FILE_APPEND_DATA,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+        GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     OVERLAPPED whole = {};

@@ -250,8 +250,8 @@ void TestUpdate::failedUpdateStopsTheTick_data()
         << QVariant("{server}/file") << "{temp}/no-such-folder"
         << failed + "Cannot write the update file {target}: {reason}" << QStringList{"/file"};
     // Not a name in the working folder, which the shell would search for.
-    QTest::newRow("no temporary folder") << QVariant("{server}/file") << QString()
-                                         << "temporary folder not found" << QStringList();
+    QTest::newRow("no temporary folder")
+        << QVariant("{server}/file") << QString() << "temporary folder not found" << QStringList();
 }
 
 void TestUpdate::failedUpdateStopsTheTick()
@@ -264,10 +264,9 @@ void TestUpdate::failedUpdateStopsTheTick()
     const QString base = server->url(QString());
     const QString login = QString(base).replace("http://", "http://upd:s3cret@");
     if (address.isValid())
-        u.setAddress(isSqlNull(address) ? address
-                                        : address.toString()
-                                              .replace("{server}", base)
-                                              .replace("{login}", login));
+        u.setAddress(isSqlNull(address)
+                         ? address
+                         : address.toString().replace("{server}", base).replace("{login}", login));
     u.f.messages.answers << true;
     QVERIFY(u.f.startAndWait());
 

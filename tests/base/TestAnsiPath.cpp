@@ -40,9 +40,8 @@ void TestAnsiPath::namesTheFolderForAnsiCalls()
     QVERIFY(!ansi.isEmpty());
     QVERIFY2(!ansi.contains('?'), ansi.constData());
     // fopen takes the name in the code page, as the library's plugin loader does.
-    FILE* opened = std::fopen((ansi + QDir::separator().toLatin1() + "caching_sha2_password.dll")
-                                  .constData(),
-                              "rb");
+    FILE* opened = std::fopen(
+        (ansi + QDir::separator().toLatin1() + "caching_sha2_password.dll").constData(), "rb");
     QVERIFY2(opened, ansi.constData());
     char text[7] = {};
     const size_t read = std::fread(text, 1, 6, opened);

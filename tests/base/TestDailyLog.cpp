@@ -238,10 +238,11 @@ void TestDailyLog::twoCopiesKeepEveryEntry()
     const QByteArray all = bytes(dir.filePath(files.first()));
     QCOMPARE(all.count("\xEF\xBB\xBF"), 1);
     // Every entry of both whole on a line of its own, none written over.
-    static const QRegularExpression line(QStringLiteral(
-        "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[(\\d+)\\] entry: (\\d+) x{60}$"));
+    static const QRegularExpression line(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[(\\d+)\\] entry: (\\d+) x{60}$"));
     QSet<QString> found;
-    for (const QString& text : contents(dir.filePath(files.first())).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& text :
+         contents(dir.filePath(files.first())).split('\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = line.match(text);
         QVERIFY2(match.hasMatch(), qPrintable(text));
         QVERIFY(pids.contains(match.captured(1)));
