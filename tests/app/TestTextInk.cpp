@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -190,6 +191,8 @@ private slots:
 void TestTextInk::initTestCase()
 {
     setUpThaiFont(); // as the program does once it has its application object
+    qInfo("device pixel ratio %g, font %s", qApp->devicePixelRatio(),
+          qUtf8Printable(QApplication::font().family()));
 }
 
 void TestTextInk::mainWindow()
