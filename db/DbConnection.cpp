@@ -107,8 +107,8 @@ bool connectionFailed(unsigned int code)
 // The flags that change how a statement's text is read: with them a backslash in a value, or
 // a double quote, would mean something else than what our escaping wrote. The combination
 // modes that switch ANSI_QUOTES on go too; every other flag of the server's stays.
-const char* const ForeignReadingFlags[] = {
-    "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"};
+const char* const ForeignReadingFlags[] = {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI",
+                                           "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"};
 
 // The session's settings, whatever the server's defaults, in one statement: what we report as
 // written is committed, the text is read as written, and a session that stops talking ends
