@@ -34,13 +34,24 @@ bool isRedirect(int status)
 
 QString statusFailure(const QNetworkReply& reply)
 {
+    const QUrl url = reply.url();
     return QStringLiteral("Download failed, the server answered HTTP %1 %2: %3")
         .arg(statusOf(reply))
         .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
-             reply.url().toString());
+             shownAddress(url));
 }
 
 } // namespace
+
+QString shownAddress(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString();
+}
+
+QString shownAddress(const QString& address)
+{
+    return shownAddress(QUrl(address));
+}
 
 Downloader::Downloader(int stallTimeoutMs, QObject* parent)
     : QObject(parent), m_stallTimeoutMs(stallTimeoutMs)
@@ -53,7 +64,7 @@ QByteArray Downloader::get(const QString& address)
     if (!isHttp(url))
         throw Error(
             QStringLiteral("Address refused, only http and https addresses are downloaded: ") +
-            address);
+            shownAddress(url));
     // Redirects are followed here rather than by the network layer, so each one is checked
     // and gets a request of its own.
     for (int redirects = 0;; ++redirects) {
@@ -66,11 +77,11 @@ QByteArray Downloader::get(const QString& address)
                 url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
             if (!isHttp(target) || downgrade)
                 throw Error(QStringLiteral("Download failed, redirect refused from %1 to %2")
-                                .arg(url.toString(), target.toString()));
+                                .arg(shownAddress(url), shownAddress(target)));
             if (redirects == MaxRedirects)
                 throw Error(QStringLiteral("Download failed, more than %1 redirects: %2")
                                 .arg(MaxRedirects)
-                                .arg(address));
+                                .arg(shownAddress(url)));
             url = target;
             continue;
         }
@@ -79,14 +90,15 @@ QByteArray Downloader::get(const QString& address)
         const QString cutShort =
             QStringLiteral("Download failed, the connection closed before the whole file "
                            "arrived: ") +
-            url.toString();
+            shownAddress(url);
         if (isSuccess(status) && reply->error() == QNetworkReply::RemoteHostClosedError)
             throw Error(cutShort);
         if (reply->error() != QNetworkReply::NoError)
-            throw Error(QStringLiteral("Download failed: ") + reply->errorString());
+            throw Error(QStringLiteral("Download failed: ") +
+                        reply->errorString().replace(url.toString(), shownAddress(url)));
         if (!isSuccess(status))
             throw Error(QStringLiteral("Download failed, no complete answer from the server: ") +
-                        url.toString());
+                        shownAddress(url));
         QByteArray body = reply->readAll();
         // The network layer may take a connection closed early for the end of the body.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -137,6 +149,6 @@ std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url)
     if (stalled)
         throw Error(QStringLiteral("Download failed, no data arrived for %1 s: %2")
                         .arg(m_stallTimeoutMs / 1000.0)
-                        .arg(url.toString()));
+                        .arg(shownAddress(url)));
     return reply;
 }

@@ -11,6 +11,11 @@
 class QNetworkReply;
 class QUrl;
 
+// The address as the daily log and messages show it: without the user name and password and
+// without the query, where a token may stand.
+QString shownAddress(const QUrl& url);
+QString shownAddress(const QString& address);
+
 // Which way the bytes of a progress report go.
 enum class WorkMode { Read, Write };
 

@@ -47,9 +47,14 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     const QString address = readUpdaterAddress(dm, QFileInfo(platform.executablePath()).fileName());
     if (isBlank(address))
         throw Error(QStringLiteral("Invalid Upgrade URL"));
-    const QString target = GetTempFolder(platform) + QLatin1String(UpdaterFileName);
+    const QString folder = GetTempFolder(platform);
+    // Never a name relative to the working folder, which the shell would then search for.
+    if (folder.isEmpty())
+        throw Error(QStringLiteral("temporary folder not found"));
+    const QString target = folder + QLatin1String(UpdaterFileName);
     logNote(QStringLiteral("update"),
-            QStringLiteral("downloading %1 to %2").arg(address, QDir::toNativeSeparators(target)));
+            QStringLiteral("downloading %1 to %2")
+                .arg(shownAddress(address), QDir::toNativeSeparators(target)));
     try {
         const BusyScope busy;
         Downloader IdHTTP1;

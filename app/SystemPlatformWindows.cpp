@@ -94,7 +94,9 @@ HostLookup SystemPlatform::lookUpHost()
         result.name = QString::fromWCharArray(name);
         ADDRINFOW hints = {};
         hints.ai_family = AF_INET;
-        hints.ai_flags = AI_CANONNAME;
+        // The name as the computer has it, not turned into its ASCII (punycode) form: the HIS
+        // knows a workstation by that name.
+        hints.ai_flags = AI_CANONNAME | AI_DISABLE_IDN_ENCODING;
         ADDRINFOW* found = nullptr;
         if (GetAddrInfoW(name, nullptr, &hints, &found) == 0 && found) {
             if (found->ai_canonname)
@@ -112,11 +114,16 @@ HostLookup SystemPlatform::lookUpHost()
 
 QString SystemPlatform::tempFolder()
 {
-    wchar_t folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(DWORD(std::size(folder)), folder);
-    if (length == 0 || length > std::size(folder))
-        return QString();
-    return QString::fromWCharArray(folder, int(length));
+    // Of any length (TMP may name a long one); empty when the system gives none.
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const DWORD length = GetTempPathW(DWORD(folder.size()), folder.data());
+        if (length == 0)
+            return QString();
+        if (length < folder.size())
+            return QString::fromWCharArray(folder.data(), int(length));
+        folder.resize(length + 1);
+    }
 }
 
 bool SystemPlatform::runProgram(const QString& verb, const QString& file, const QString& parameters,

@@ -55,6 +55,7 @@ int main(int argc, char* argv[])
     answerCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    setUpThaiFont();
     // Thai texts with Western digits, whatever the workstation's regional settings: a Thai
     // Windows would otherwise give every number and date box Thai digits.
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));

@@ -1,5 +1,6 @@
 #include "db/DbConnection.h"
 
+#include "base/AnsiPath.h"
 #include "base/DailyLog.h"
 #include "base/Error.h"
 #include "db/SqlValue.h"
@@ -174,8 +175,16 @@ void DbConnection::open()
     mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &m_limits.readSeconds);
     mysql_options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &m_limits.writeSeconds);
     const QString plugins = clientPluginFolder();
-    if (!plugins.isEmpty()) // the library opens plugin files by ANSI name on Windows
-        mysql_options(mysql, MYSQL_PLUGIN_DIR, plugins.toLocal8Bit().constData());
+    if (!plugins.isEmpty()) { // the library opens plugin files by ANSI name on Windows
+        const QByteArray folder = ansiPath(plugins);
+        if (!folder.isEmpty())
+            mysql_options(mysql, MYSQL_PLUGIN_DIR, folder.constData());
+        else
+            logNote(QStringLiteral("connect"),
+                    QStringLiteral("the plugin folder %1 has no name in the system's code page; "
+                                   "accounts that need a client plugin cannot log in")
+                        .arg(plugins));
+    }
     // UTF8 is asked for as utf8, which every server knows: a server that does not know the
     // character set named in the greeting silently takes its own default instead.
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));

@@ -46,6 +46,7 @@ private slots:
     void passesShowMode_data();
     void passesShowMode();
     void computerNameIsTheWindowsName();
+    void tempFolderOfAnyLength();
 #endif
     void hostLookupGivesNameAndItsAddress();
     void tempFolderEndsWithSeparatorAndIsWritable();
@@ -116,6 +117,20 @@ void TestSystemPlatform::computerNameIsTheWindowsName()
     const QString name = platform.computerName();
     QCOMPARE(name, qEnvironmentVariable("COMPUTERNAME"));
     QVERIFY2(name.size() <= 15, qPrintable(name));
+}
+
+void TestSystemPlatform::tempFolderOfAnyLength()
+{
+    // TMP naming a folder longer than MAX_PATH: the whole name, or none when the system refuses
+    // it (Wine does), which the update then reports; never a part of it.
+    QString folder = QDir::toNativeSeparators(QDir::tempPath());
+    while (folder.size() <= 300)
+        folder += QStringLiteral("\\folder-") + QString(30, 'x');
+    const QString before = qEnvironmentVariable("TMP");
+    qputenv("TMP", folder.toLocal8Bit());
+    const QString answer = platform.tempFolder();
+    qputenv("TMP", before.toLocal8Bit());
+    QVERIFY2(answer.isEmpty() || answer == folder + "\\", qPrintable(answer));
 }
 #endif
 

@@ -41,12 +41,12 @@ QByteArray contents(const QString& path)
 }
 
 // A start-up that finds build 3680717 published and the updater's address in patch; the
-// temporary folder is one of the test's own.
+// temporary folder is one of the test's own (empty: the system gave none).
 struct UpdateStart
 {
     explicit UpdateStart(const QString& tempFolder)
     {
-        f.platform.temp = tempFolder + "/";
+        f.platform.temp = tempFolder.isEmpty() ? QString() : tempFolder + "/";
         f.db.exec("INSERT INTO sys_var VALUES ('application_korvalen', '3680717')");
     }
     void setAddress(const QVariant& url, const QString& fileName = "Korvalen.exe")
@@ -107,6 +107,7 @@ void TestUpdate::init()
     server->dropAfter("/dropped", body, 100000);
     server->redirect("/to-file", "file:///bin/sh");
     server->serve("/second", "the second build's updater");
+    server->serve("/file?token=abc", body);
     temp = std::make_unique<QTemporaryDir>();
     QVERIFY(temp->isValid());
 }
@@ -205,9 +206,10 @@ void TestUpdate::declinedUpdateLetsStartUpGoOn()
 
 void TestUpdate::failedUpdateStopsTheTick_data()
 {
-    // "{server}": the test's web server; "{target}": where the updater would have gone.
+    // "{server}": the test's web server, "{login}" the same with a user name and password in
+    // the address; "{target}": where the updater would have gone.
     QTest::addColumn<QVariant>("address"); // invalid: no patch row
-    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("folder");   // the temporary folder; "{temp}": the test's own
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("requests");
     const QString invalid = QStringLiteral("Invalid Upgrade URL");
@@ -217,44 +219,54 @@ void TestUpdate::failedUpdateStopsTheTick_data()
     const QString refused =
         failed + "Address refused, only http and https addresses are downloaded: ";
 
-    QTest::newRow("no patch row") << QVariant() << true << invalid << QStringList();
-    QTest::newRow("NULL address") << sqlNull() << true << invalid << QStringList();
-    QTest::newRow("empty address") << QVariant("") << true << invalid << QStringList();
-    QTest::newRow("blanks only") << QVariant("    ") << true << invalid << QStringList();
+    QTest::newRow("no patch row") << QVariant() << "{temp}" << invalid << QStringList();
+    QTest::newRow("NULL address") << sqlNull() << "{temp}" << invalid << QStringList();
+    QTest::newRow("empty address") << QVariant("") << "{temp}" << invalid << QStringList();
+    QTest::newRow("blanks only") << QVariant("    ") << "{temp}" << invalid << QStringList();
     QTest::newRow("blanks and control characters")
-        << QVariant(" \t\r\n\x01 ") << true << invalid << QStringList();
-    QTest::newRow("404") << QVariant("{server}/missing") << true
+        << QVariant(" \t\r\n\x01 ") << "{temp}" << invalid << QStringList();
+    QTest::newRow("404") << QVariant("{server}/missing") << "{temp}"
                          << failed + "Download failed, the server answered HTTP 404 Not Found: "
                                      "{server}/missing"
                          << QStringList{"/missing"};
+    QTest::newRow("user, password and token left out")
+        << QVariant("{login}/missing?token=abc") << "{temp}"
+        << failed + "Download failed, the server answered HTTP 404 Not Found: {server}/missing"
+        << QStringList{"/missing?token=abc"};
     QTest::newRow("connection dropped half-way")
-        << QVariant("{server}/dropped") << true
+        << QVariant("{server}/dropped") << "{temp}"
         << failed + "Download failed, the connection closed before the whole file arrived: "
                     "{server}/dropped"
         << QStringList{"/dropped"};
-    QTest::newRow("ftp address") << QVariant("ftp://127.0.0.1/file") << true
+    QTest::newRow("ftp address") << QVariant("ftp://127.0.0.1/file") << "{temp}"
                                  << refused + "ftp://127.0.0.1/file" << QStringList();
     QTest::newRow("local file address")
-        << QVariant("file:///bin/sh") << true << refused + "file:///bin/sh" << QStringList();
+        << QVariant("file:///bin/sh") << "{temp}" << refused + "file:///bin/sh" << QStringList();
     QTest::newRow("redirect to a local file")
-        << QVariant("{server}/to-file") << true
+        << QVariant("{server}/to-file") << "{temp}"
         << failed + "Download failed, redirect refused from {server}/to-file to file:///bin/sh"
         << QStringList{"/to-file"};
     QTest::newRow("file cannot be written")
-        << QVariant("{server}/file") << false
+        << QVariant("{server}/file") << "{temp}/no-such-folder"
         << failed + "Cannot write the update file {target}: {reason}" << QStringList{"/file"};
+    // Not a name in the working folder, which the shell would search for.
+    QTest::newRow("no temporary folder")
+        << QVariant("{server}/file") << QString() << "temporary folder not found" << QStringList();
 }
 
 void TestUpdate::failedUpdateStopsTheTick()
 {
     QFETCH(QVariant, address);
-    QFETCH(bool, folderExists);
+    QFETCH(QString, folder);
     QFETCH(QString, error);
     QFETCH(QStringList, requests);
-    UpdateStart u(folderExists ? temp->path() : temp->filePath("no-such-folder"));
+    UpdateStart u(folder.replace("{temp}", temp->path()));
     const QString base = server->url(QString());
+    const QString login = QString(base).replace("http://", "http://upd:s3cret@");
     if (address.isValid())
-        u.setAddress(isSqlNull(address) ? address : address.toString().replace("{server}", base));
+        u.setAddress(isSqlNull(address)
+                         ? address
+                         : address.toString().replace("{server}", base).replace("{login}", login));
     u.f.messages.answers << true;
     QVERIFY(u.f.startAndWait());
 
@@ -295,7 +307,8 @@ void TestUpdate::updateStepsAreLogged()
     log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(8, 0)); });
     DailyLog::install(&log);
     UpdateStart u(temp->path());
-    u.setAddress(server->url("/file"));
+    // Logged without the user name, the password and the query.
+    u.setAddress(server->url("/file?token=abc").replace("http://", "http://upd:s3cret@"));
     u.f.messages.answers << true;
     QVERIFY(u.f.startAndWait());
     DailyLog::install(nullptr);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -50,6 +51,9 @@ private slots:
     void folderThatCannotBeWrittenStopsNothing();
     void logsWhatTheUserWasTold();
     void writesOnlyWhenInstalled();
+    void escapesControlCharacters_data();
+    void escapesControlCharacters();
+    void twoCopiesKeepEveryEntry();
 };
 
 void TestDailyLog::entriesAreLinesOfTheDay()
@@ -184,5 +188,82 @@ void TestDailyLog::writesOnlyWhenInstalled()
     QVERIFY(!text.contains("after"));
 }
 
-QTEST_GUILESS_MAIN(TestDailyLog)
+void TestDailyLog::escapesControlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // the entry's text as it stands in the file
+    QTest::newRow("vertical tab") << QString("ก\vข") << QString("ก\\x0Bข");
+    QTest::newRow("form feed") << QString("ก\fข") << QString("ก\\x0Cข");
+    QTest::newRow("tab and escape") << QString("a\tb\x1B") << QString("a\\x09b\\x1B");
+    QTest::newRow("next line") << QString("ก") + QChar(0x85) + "ข" << QString("ก\\u0085ข");
+    QTest::newRow("line separator")
+        << QString("ก") + QChar(0x2028) + "ข" + QChar(0x2029) << QString("ก\\u2028ข\\u2029");
+    QTest::newRow("thai marks stay") << QString("ผู้สูงอายุ ปู่ ฤดี") << QString("ผู้สูงอายุ ปู่ ฤดี");
+}
+
+void TestDailyLog::escapesControlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    DailyLog log(dir.path());
+    log.setClock([] { return at("2026-03-04 11:00:00.000"); });
+    log.write("value", text);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QCOMPARE(contents(log.fileOf(QDate(2026, 3, 4))),
+             "11:00:00.000 [" + pid + "] value: " + written + "\n");
+}
+
+void TestDailyLog::twoCopiesKeepEveryEntry()
+{
+    // Two copies of the program started at once write to the same day's file.
+    QTemporaryDir dir;
+    const int entries = 400;
+    QList<QProcess*> copies;
+    QStringList pids;
+    for (int i = 0; i < 2; ++i) {
+        auto* copy = new QProcess(this);
+        copy->start(QCoreApplication::applicationFilePath(),
+                    {"--write-entries", dir.path(), QString::number(entries)});
+        QVERIFY(copy->waitForStarted());
+        pids << QString::number(copy->processId());
+        copies << copy;
+    }
+    for (QProcess* copy : copies) {
+        QVERIFY(copy->waitForFinished(120000));
+        QCOMPARE(copy->exitCode(), 0);
+    }
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QByteArray all = bytes(dir.filePath(files.first()));
+    QCOMPARE(all.count("\xEF\xBB\xBF"), 1);
+    // Every entry of both whole on a line of its own, none written over.
+    static const QRegularExpression line(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[(\\d+)\\] entry: (\\d+) x{60}$"));
+    QSet<QString> found;
+    for (const QString& text :
+         contents(dir.filePath(files.first())).split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = line.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        QVERIFY(pids.contains(match.captured(1)));
+        found.insert(match.captured(1) + ":" + match.captured(2));
+    }
+    QCOMPARE(found.size(), 2 * entries);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == "--write-entries") {
+        // One copy of the program writing its entries as fast as it can.
+        DailyLog log(args.at(2));
+        for (int i = 0, n = args.at(3).toInt(); i < n; ++i)
+            log.write("entry", QString("%1 ").arg(i) + QString(60, 'x'));
+        return 0;
+    }
+    TestDailyLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestDailyLog.moc"
