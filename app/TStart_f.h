@@ -11,17 +11,12 @@
 #include <memory>
 #include <optional>
 
-class DateBox;
-class LookupBox;
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QProgressBar;
-class QPushButton;
-class ServiceGrid;
-class QToolButton;
 struct Messages;
 struct Platform;
+namespace Ui {
+class TStart_f;
+}
 
 class TStart_f : public QMainWindow
 {
@@ -96,12 +91,9 @@ protected:
 
 private:
     void FormCreate();
-    void buildHeader(QWidget* parent);
-    QWidget* buildNavBar();
-    QWidget* buildWorkingArea();
-    QWidget* buildGrid();
-    QWidget* buildBottomBar();
-    void buildStatusBar();
+    // What the form cannot hold, set once after it is made: pixel font sizes, the boxes' least
+    // widths, the status bar's panels, the grid's list, the presses.
+    void setUpForm();
     void setPanel(int panel, const QString& text);
     void showConnectionPanels();
     void visitContextStep();
@@ -143,6 +135,7 @@ private:
     QTimer recheck;
     QTimer Timer_start;
 
+    std::unique_ptr<Ui::TStart_f> m_ui;
     Messages& m_messages;
     Platform& m_platform;
     std::unique_ptr<TDSDM> m_dm;
@@ -160,15 +153,5 @@ private:
         NotInPatients
     } m_patient = Patient::NotRead;
 
-    QLabel* hospital_name = nullptr;
-    QLabel* patientLine = nullptr;
-    QWidget* dxNavBar1 = nullptr;
     QList<QLabel*> m_panels;
-    LookupBox* cxLookupComboBox1 = nullptr;
-    LookupBox* cxLookupComboBox2 = nullptr;
-    LookupBox* cxLookupComboBox3 = nullptr;
-    DateBox* cxDateEdit1 = nullptr;
-    ServiceGrid* m_grid = nullptr;
-    QCheckBox* Auto_close = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
 };
