@@ -1,14 +1,18 @@
 #include "app/TStart_f.h"
 
+#include "app/ChecklistOpening.h"
+#include "app/CurrentPatient.h"
 #include "app/DateBox.h"
+#include "app/EntryBoxes.h"
+#include "app/HandlerGate.h"
 #include "app/LookupBox.h"
 #include "app/PressFilter.h"
 #include "app/ScreenFit.h"
 #include "app/SelfUpdate.h"
 #include "app/ServiceGrid.h"
+#include "app/StartStep.h"
 #include "base/BusyScope.h"
 #include "base/DailyLog.h"
-#include "base/Guard.h"
 #include "base/Messages.h"
 #include "base/Platform.h"
 #include "checklists/TSpecial_pp_edit_2_f.h"
@@ -16,9 +20,7 @@
 #include "checklists/TSpecial_pp_edit_4_f.h"
 #include "checklists/TSpecial_pp_edit_5_f.h"
 #include "checklists/TSpecial_pp_edit_f.h"
-#include "db/DataSetModel.h"
 #include "db/QueryLayer.h"
-#include "db/SqlValue.h"
 #include "his/HostUtils.h"
 #include "his/VersionCheck.h"
 #include "his/VisitContext.h"
@@ -33,8 +35,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPointer>
+#include <QLabel>
 #include <QScreen>
 #include <algorithm>
 
@@ -58,12 +59,6 @@ void showWaitPointer(bool busy)
         QGuiApplication::restoreOverrideCursor();
 }
 
-// The low 32 bits of a byte count, as the progress bar takes them.
-int low32(qint64 count)
-{
-    return static_cast<int>(static_cast<quint32>(count));
-}
-
 void setPixelSize(QWidget* widget, int pixels)
 {
     QFont f = widget->font();
@@ -73,85 +68,9 @@ void setPixelSize(QWidget* widget, int pixels)
 
 } // namespace
 
-template <typename Handler> void TStart_f::handle(Handler handler)
-{
-    ++m_handlerDepth;
-    guarded(m_messages, handler);
-    --m_handlerDepth;
-}
-
-template <typename Handler> void TStart_f::act(Handler handler)
-{
-    handle(handler);
-    if (m_handlerDepth == 0)
-        dropQueuedInput();
-}
-
-template <typename Handler> void TStart_f::press(Handler handler)
-{
-    // Only reached by a press that is not input (accessibility, a program's click): input is
-    // already held back while a handler runs.
-    if (isBusy())
-        return;
-    act(handler);
-}
-
-template <typename Step> void TStart_f::startStep(Step step)
-{
-    if (m_startStopped)
-        return;
-    try {
-        step();
-    } catch (const ConnectionError& e) {
-        // Once the connection is down, every step after this one would fail at once, each with
-        // a message of its own: the start ends here, said once (a step that ran inside this
-        // one while it waited may have said it already).
-        const bool said = m_startStopped;
-        m_startStopped = true;
-        for (QTimer* t : {&recheck, &Timer1, &Timer_start})
-            t->stop();
-        if (said)
-            return;
-        if (e.neverOpened())
-            throw;
-        throw Error(QStringLiteral("ฐานข้อมูล HIS หยุดตอบสนองระหว่างเปิดโปรแกรม ยังไม่ได้บันทึกข้อมูลใด ๆ "
-                                   "กรุณาปิดแล้วเปิดโปรแกรมใหม่ ถ้ายังเป็นอีก แจ้งผู้ดูแลระบบ (IT)\r") +
-                        e.text(),
-                    e.code());
-    }
-}
-
 bool TStart_f::isBusy() const
 {
-    return m_handlerDepth > 0 || m_droppingInput;
-}
-
-void TStart_f::dropQueuedInput()
-{
-    // A round trip blocks the window; clicks and keys made meanwhile wait in the window
-    // system's queue and would be replayed now, each as a new action (three rows for three
-    // impatient clicks). Let them arrive while the filter still drops them.
-    m_droppingInput = true;
-    QCoreApplication::processEvents();
-    m_droppingInput = false;
-}
-
-bool TStart_f::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        // Only this window's own input: dialogs and message boxes opened meanwhile work.
-        if (isBusy() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
-            return true;
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(watched, event);
+    return m_gate && m_gate->isBusy();
 }
 
 void TStart_f::closeEvent(QCloseEvent* event)
@@ -165,7 +84,7 @@ void TStart_f::closeEvent(QCloseEvent* event)
     // updater has been started (it replaces this program, which must end).
     if (!m_updaterStarted) {
         bool drop = false;
-        handle([&] { drop = mayDropRows(); });
+        m_gate->handle([&] { drop = mayDropRows(); });
         if (!drop) {
             event->ignore();
             return;
@@ -208,24 +127,23 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     // Precise: a coarse timer may fire 5% late, and the chain's delays add up at every start.
-    for (QTimer* t : {&recheck, &Timer1, &Timer_start, &CloseTimer})
-        t->setTimerType(Qt::PreciseTimer);
-    recheck.setObjectName(QStringLiteral("recheck"));
-    recheck.setInterval(300);
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    Timer1.setInterval(100);
-    Timer_start.setObjectName(QStringLiteral("Timer_start"));
-    Timer_start.setInterval(100);
-    CloseTimer.setObjectName(QStringLiteral("CloseTimer"));
-    CloseTimer.setInterval(100);
-    connect(&recheck, &QTimer::timeout, this,
-            [this] { act([this] { startStep([this] { recheckTimer(); }); }); });
-    connect(&Timer1, &QTimer::timeout, this,
-            [this] { act([this] { startStep([this] { Timer1Timer(); }); }); });
-    connect(&Timer_start, &QTimer::timeout, this,
-            [this] { act([this] { startStep([this] { Timer_startTimer(); }); }); });
-    connect(&CloseTimer, &QTimer::timeout, this, [this] { act([this] { CloseTimerTimer(); }); });
-    QCoreApplication::instance()->installEventFilter(this);
+    const auto setUpTimer = [this](QTimer& timer, const char* name, int interval, auto step) {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setObjectName(QLatin1String(name));
+        timer.setInterval(interval);
+        connect(&timer, &QTimer::timeout, this, [this, step] { m_gate->act(step); });
+    };
+    const auto chainStep = [this](void (TStart_f::*step)()) {
+        return [this, step] {
+            startStep(m_startStopped, {&recheck, &Timer1, &Timer_start},
+                      [this, step] { (this->*step)(); });
+        };
+    };
+    setUpTimer(recheck, "recheck", 300, chainStep(&TStart_f::recheckTimer));
+    setUpTimer(Timer1, "Timer1", 100, chainStep(&TStart_f::Timer1Timer));
+    setUpTimer(Timer_start, "Timer_start", 100, chainStep(&TStart_f::Timer_startTimer));
+    setUpTimer(CloseTimer, "CloseTimer", 100, [this] { CloseTimerTimer(); });
+    m_gate = new HandlerGate(*this, m_messages);
     QCoreApplication::instance()->installEventFilter(new PressFilter(this));
 
     FormCreate();
@@ -248,36 +166,23 @@ void TStart_f::setUpForm()
     setPixelSize(m_ui->dxNavBar1, 16);
     setPixelSize(m_ui->patientLine, 22);
 
-    // Each box at its own width while the window has room; on a small screen down to a quarter of
-    // it (or the least the box can show), so the buttons beside the boxes stay inside the window.
-    for (QWidget* box :
-         std::initializer_list<QWidget*>{m_ui->cxLookupComboBox1, m_ui->cxLookupComboBox2,
-                                         m_ui->cxLookupComboBox3, m_ui->cxDateEdit1}) {
-        const int width = box->maximumWidth();
-        box->setMinimumWidth(std::max(width / 4, box->minimumSizeHint().width()));
-        box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
-    }
+    m_boxes = std::make_unique<EntryBoxes>(*m_ui->cxLookupComboBox1, *m_ui->cxLookupComboBox2,
+                                           *m_ui->cxLookupComboBox3, *m_ui->cxDateEdit1);
+    m_boxes->keepWidths();
 
     // The date follows the service box on Tab, before the buttons of the service line.
     QWidget::setTabOrder(m_ui->cxLookupComboBox3, m_ui->cxDateEdit1->editor());
 
-    m_panels = {m_ui->StatusBar1Panel0, m_ui->StatusBar1Panel1, m_ui->StatusBar1Panel2,
-                m_ui->StatusBar1Panel3, m_ui->StatusBar1Panel4, m_ui->StatusBar1Panel5,
-                m_ui->StatusBar1Panel6, m_ui->StatusBar1Panel7};
-    for (int i = 0; i < m_panels.size(); ++i)
-        m_ui->StatusBar1->addWidget(m_panels.at(i), i == m_panels.size() - 1 ? 1 : 0);
+    for (int i = 0; i < 8; ++i)
+        m_ui->StatusBar1->addWidget(panel(i), i == 7 ? 1 : 0);
 
     m_ui->serviceGrid->attach(
         m_serviceList.pp_special_cds,
         {pp_special_type_cds, pp_special_service_place_type_cds, doctor_cds}, m_messages,
-        {[this](std::function<void()> h) { handle(h); },
-         [this](std::function<void()> h) { press(h); }, [this] { cxButton5Click(); }});
+        {[this](std::function<void()> h) { m_gate->handle(h); },
+         [this](std::function<void()> h) { m_gate->press(h); }, [this] { cxButton5Click(); }});
 
-    const struct
-    {
-        QAbstractButton* button;
-        void (TStart_f::*handler)();
-    } presses[] = {
+    const std::pair<QAbstractButton*, void (TStart_f::*)()> presses[] = {
         {m_ui->Image1, &TStart_f::Image1Click},
         {m_ui->Image2, &TStart_f::Image2Click},
         {m_ui->dxNavBar1Item8, &TStart_f::dxNavBar1Item8Click},
@@ -288,29 +193,28 @@ void TStart_f::setUpForm()
         {m_ui->cxButton17, &TStart_f::cxButton17Click},
         {m_ui->cxButton12, &TStart_f::cxButton12Click},
         {m_ui->cxButton16, &TStart_f::cxButton16Click},
-        {m_ui->cxButton3, &TStart_f::cxButton3Click},
-    };
-    for (const auto& p : presses) {
-        const auto handler = p.handler;
-        connect(p.button, &QAbstractButton::clicked, this,
-                [this, handler] { press([this, handler] { (this->*handler)(); }); });
-    }
+        {m_ui->cxButton3, &TStart_f::cxButton3Click}};
+    for (const auto& [button, step] : presses)
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler = step] { m_gate->press([this, handler] { (this->*handler)(); }); });
+}
+
+QLabel* TStart_f::panel(int panel) const
+{
+    return findChild<QLabel*>(QStringLiteral("StatusBar1Panel%1").arg(panel));
 }
 
 QString TStart_f::panelText(int panel) const
 {
-    return m_panels.value(panel) ? m_panels.value(panel)->text() : QString();
-}
-
-void TStart_f::setPanel(int panel, const QString& text)
-{
-    m_panels.at(panel)->setText(text);
+    const QLabel* label = this->panel(panel);
+    return label ? label->text() : QString();
 }
 
 void TStart_f::showConnectionPanels()
 {
-    setPanel(1, host_value + QLatin1Char('/') + db_value);
-    setPanel(5, m_dm->session.ComputerName + QStringLiteral(" | ") + m_dm->session.HostAddress);
+    panel(1)->setText(m_connection.host + QLatin1Char('/') + m_connection.db);
+    panel(5)->setText(m_dm->session.ComputerName + QStringLiteral(" | ") +
+                      m_dm->session.HostAddress);
 }
 
 void TStart_f::showEvent(QShowEvent* event)
@@ -319,7 +223,7 @@ void TStart_f::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         fitToScreen(*this, Centring::OnScreen);
-        handle([this] { FormShow(); });
+        m_gate->handle([this] { FormShow(); });
     }
 }
 
@@ -339,7 +243,7 @@ void TStart_f::FormShow()
 
 void TStart_f::recheckTimer()
 {
-    setPanel(3, QStringLiteral("check PLV"));
+    panel(3)->setText(QStringLiteral("check PLV"));
     recheck.stop();
     const std::optional<ConnectionValues> values = readConnectionSettings(m_dm->SettingsFilePath);
     logNote(QStringLiteral("settings"), QDir::toNativeSeparators(m_dm->SettingsFilePath) +
@@ -368,16 +272,12 @@ void TStart_f::openConnectionDialog()
 
 ConnectionValues TStart_f::connectionValues() const
 {
-    return ConnectionValues{host_value, user_value, password_value, db_value, port_value};
+    return m_connection;
 }
 
 void TStart_f::keepAndConnect(const ConnectionValues& values)
 {
-    password_value = values.password;
-    user_value = values.user;
-    host_value = values.host;
-    db_value = values.db;
-    port_value = values.port;
+    m_connection = values;
     m_dm->CheckConnection(values);
 }
 
@@ -390,7 +290,7 @@ void TStart_f::closeProgram()
 
 void TStart_f::LoadSessionUser()
 {
-    setPanel(3, findLoggedInUser(*m_dm));
+    panel(3)->setText(findLoggedInUser(*m_dm));
     showConnectionPanels();
     pp_special_service_place_type_cds.load(readPlaces(*m_dm));
     doctor_cds.load(readActiveStaff(*m_dm));
@@ -399,19 +299,7 @@ void TStart_f::LoadSessionUser()
 
 void TStart_f::fillLookups()
 {
-    const QVariant staff = m_ui->cxLookupComboBox1->keyValue();
-    const QVariant place = m_ui->cxLookupComboBox2->keyValue();
-    const QVariant service = m_ui->cxLookupComboBox3->keyValue();
-    m_ui->cxLookupComboBox1->setList(doctor_cds, QStringLiteral("code"), QStringLiteral("name"));
-    m_ui->cxLookupComboBox2->setList(pp_special_service_place_type_cds,
-                                     QStringLiteral("pp_special_service_place_type_id"),
-                                     QStringLiteral("pp_special_service_place_type_name"));
-    m_ui->cxLookupComboBox3->setList(pp_special_type_cds, QStringLiteral("pp_special_type_id"),
-                                     QStringLiteral("pp_special_type_name"),
-                                     QStringLiteral("pp_special_code"));
-    m_ui->cxLookupComboBox1->setKeyValue(staff);
-    m_ui->cxLookupComboBox2->setKeyValue(place);
-    m_ui->cxLookupComboBox3->setKeyValue(service);
+    m_boxes->fill(doctor_cds, pp_special_service_place_type_cds, pp_special_type_cds);
 }
 
 void TStart_f::Timer1Timer()
@@ -439,7 +327,7 @@ void TStart_f::visitContextStep()
     s.CurrentVn = QStringLiteral("000000000000");
     fhn = readCurrentHn(*m_dm);
     const std::optional<QString> name = findPatientName(*m_dm, fhn);
-    setPanel(7, fhn + QStringLiteral(" : ") + name.value_or(QString()));
+    panel(7)->setText(fhn + QStringLiteral(" : ") + name.value_or(QString()));
     showPatient(name);
     if (s.LoginName.isEmpty()) {
         m_messages.info(QStringLiteral("ไม่พบ user ที่ใช้งาน HOSxP !"));
@@ -462,48 +350,17 @@ void TStart_f::visitContextStep()
 
 void TStart_f::showPatient(const std::optional<QString>& name)
 {
-    if (fhn.trimmed().isEmpty())
-        m_patient = Patient::NonePublished;
-    else
-        m_patient = name ? Patient::Found : Patient::NotInPatients;
-    if (m_patient == Patient::Found) {
-        m_ui->patientLine->setStyleSheet(QStringLiteral("color: #0b3d91;"));
-        m_ui->patientLine->setText(QStringLiteral("HN ") + fhn + QStringLiteral("   ") + *name);
-    } else {
-        // The Thai part of the refusal; the detail is for the message box.
-        m_ui->patientLine->setStyleSheet(QStringLiteral("color: #c00000;"));
-        m_ui->patientLine->setText(patientRefusal().section(QLatin1Char('\n'), 0, 0));
-    }
+    m_patient.read(fhn, name);
+    // The refusal's Thai part in red; the detail is for the message box.
+    m_ui->patientLine->setStyleSheet(m_patient.found() ? QStringLiteral("color: #0b3d91;")
+                                                       : QStringLiteral("color: #c00000;"));
+    m_ui->patientLine->setText(m_patient.line());
     m_ui->patientLine->setAccessibleName(m_ui->patientLine->text());
 }
 
 QString TStart_f::patientRefusal() const
 {
-    switch (m_patient) {
-    case Patient::NonePublished:
-        return QStringLiteral("ไม่มีผู้ป่วยปัจจุบัน: HOSxP ยังไม่ได้ส่ง HN ของผู้ป่วยที่เลือกไว้มา "
-                              "จึงเพิ่มรายการไม่ได้ กรุณาเลือกผู้ป่วยใน HOSxP แล้วเปิดโปรแกรมนี้ใหม่\n"
-                              "sys_var \"hn_online_for_pelvo\" holds no HN");
-    case Patient::NotInPatients:
-        return QStringLiteral("HN %1 ไม่ใช่ผู้ป่วยในฐานข้อมูล HOSxP (ไม่พบในทะเบียนผู้ป่วย) "
-                              "จึงเพิ่มรายการไม่ได้ กรุณาเลือกผู้ป่วยใน HOSxP ใหม่ "
-                              "แล้วเปิดโปรแกรมนี้ใหม่\n"
-                              "No row of patient has hn \"%1\" (sys_var \"hn_online_for_pelvo\")")
-            .arg(fhn);
-    case Patient::NotRead:
-    case Patient::Found:
-        break;
-    }
-    return QString();
-}
-
-bool TStart_f::patientPresent()
-{
-    const QString refusal = patientRefusal();
-    if (refusal.isEmpty())
-        return true;
-    m_messages.info(refusal);
-    return false;
+    return m_patient.refusal();
 }
 
 void TStart_f::presetStaff()
@@ -560,42 +417,12 @@ void TStart_f::dxNavBar1Item8Click()
 
 ServiceEntry TStart_f::serviceEntry() const
 {
-    return ServiceEntry{m_ui->cxLookupComboBox1->keyValue(), m_ui->cxLookupComboBox2->keyValue(),
-                        m_ui->cxDateEdit1->value()};
-}
-
-bool TStart_f::requiredBoxesFilled(bool needService)
-{
-    // A text still being typed counts as what it comes to; a text that names no single row
-    // leaves its box without a value, as an empty one.
-    for (LookupBox* box :
-         {m_ui->cxLookupComboBox1, m_ui->cxLookupComboBox2, m_ui->cxLookupComboBox3})
-        box->settle();
-    const auto empty = [](const LookupBox* box) {
-        return box->currentText().isEmpty() || !box->keyValue().isValid();
-    };
-    if (empty(m_ui->cxLookupComboBox1)) {
-        m_messages.info(QStringLiteral("invalid เจ้าหน้าที่ !"));
-        return false;
-    }
-    if (empty(m_ui->cxLookupComboBox2)) {
-        m_messages.info(QStringLiteral("invalid  สถานที่  !"));
-        return false;
-    }
-    if (needService && empty(m_ui->cxLookupComboBox3)) {
-        m_messages.info(QStringLiteral("invalid  การให้บริการ  !"));
-        return false;
-    }
-    if (m_ui->cxDateEdit1->isEmpty()) {
-        m_messages.info(QStringLiteral("invalid  วันที่ให้บริการ  !"));
-        return false;
-    }
-    return true;
+    return m_boxes->entry();
 }
 
 void TStart_f::cxButton5Click()
 {
-    if (!patientPresent() || !requiredBoxesFilled(true))
+    if (!m_patient.present(m_messages) || !m_boxes->filled(true, m_messages))
         return;
     m_dm->ensureConnected();
     m_serviceList.addService(*m_dm, m_ui->cxLookupComboBox3->keyValue(), serviceEntry());
@@ -603,15 +430,8 @@ void TStart_f::cxButton5Click()
 
 template <typename Form> void TStart_f::openChecklist()
 {
-    if (!patientPresent() || !requiredBoxesFilled(false))
-        return;
-    m_dm->ensureConnected();
-    // Held by a guarded pointer: closing the main window meanwhile takes the form with it.
-    QPointer<Form> form =
-        new Form(*m_dm, m_messages, m_serviceList, m_serviceList.visit(), serviceEntry(), this);
-    fitToScreen(*form, Centring::OverParent);
-    form->exec();
-    delete form.data();
+    if (m_patient.present(m_messages) && m_boxes->filled(false, m_messages))
+        openChecklistForm<Form>(*m_dm, m_messages, m_serviceList, serviceEntry(), this);
 }
 
 void TStart_f::cxButton4Click()
@@ -672,24 +492,8 @@ void TStart_f::closeWindow()
 
 void TStart_f::update_now()
 {
-    const UpdaterProgress progress{[this](WorkMode m, qint64 n) { IdHTTP1WorkBegin(m, n); },
-                                   [this](WorkMode m, qint64 n) { IdHTTP1Work(m, n); }};
-    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progress))
+    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progressOn(*m_ui->ProgressBar1)))
         return;
     m_updaterStarted = true;
     cxButton3Click();
-}
-
-void TStart_f::IdHTTP1WorkBegin(WorkMode mode, qint64 count)
-{
-    if (mode != WorkMode::Read)
-        return;
-    m_ui->ProgressBar1->setMaximum(low32(count));
-    m_ui->ProgressBar1->setValue(0);
-}
-
-void TStart_f::IdHTTP1Work(WorkMode mode, qint64 count)
-{
-    if (mode == WorkMode::Read)
-        m_ui->ProgressBar1->setValue(low32(count));
 }
