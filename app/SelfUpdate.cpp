@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -79,4 +80,19 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     }
     logNote(QStringLiteral("update"), QStringLiteral("updater started; the program closes"));
     return true;
+}
+
+UpdaterProgress progressOn(QProgressBar& bar)
+{
+    const auto low32 = [](qint64 count) { return static_cast<int>(static_cast<quint32>(count)); };
+    return UpdaterProgress{[&bar, low32](WorkMode mode, qint64 count) {
+                               if (mode != WorkMode::Read)
+                                   return;
+                               bar.setMaximum(low32(count));
+                               bar.setValue(0);
+                           },
+                           [&bar, low32](WorkMode mode, qint64 count) {
+                               if (mode == WorkMode::Read)
+                                   bar.setValue(low32(count));
+                           }};
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QProgressBar;
 class TDSDM;
 struct Messages;
 struct Platform;
@@ -15,6 +16,10 @@ struct UpdaterProgress
     std::function<void(WorkMode, qint64)> begin;
     std::function<void(WorkMode, qint64)> work;
 };
+
+// The download's progress on a progress bar: reading only, the byte counts' low 32 bits as the
+// bar takes them.
+UpdaterProgress progressOn(QProgressBar& bar);
 
 // Offers the newer build, downloads the updater from the address that patch holds for this
 // program's file name and starts it. True when the updater was started and the program is to

@@ -64,14 +64,40 @@ private:
 
 } // namespace
 
-ServiceGrid::ServiceGrid(ClientDataSet& list, const Lookups& lookups, Messages& messages,
-                         Actions actions, QWidget* parent)
-    : QWidget(parent), m_list(list), m_messages(messages), m_actions(std::move(actions))
+ServiceGrid::ServiceGrid(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(0);
 
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("cxGrid1"));
+    m_view->setAccessibleName(QStringLiteral("รายการบริการ"));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->setTabKeyNavigation(false);
+    layout->addWidget(m_view, 1);
+
+    // Footer: the row count under the service column.
+    auto* footer = new QFrame(this);
+    footer->setFrameShape(QFrame::StyledPanel);
+    footer->setFixedHeight(22);
+    m_footer = new QLabel(QStringLiteral("0"), footer);
+    m_footer->setObjectName(QStringLiteral("cxGrid1Footer"));
+    m_footer->setAccessibleName(QStringLiteral("จำนวนรายการ"));
+    layout->addWidget(footer);
+    layout->addWidget(buildNavigator());
+}
+
+void ServiceGrid::attach(ClientDataSet& list, const Lookups& lookups, Messages& messages,
+                         Actions actions)
+{
+    m_list = &list;
+    m_messages = &messages;
+    m_actions = std::move(actions);
     m_model = new DataSetModel(
         &list,
         {
@@ -87,39 +113,19 @@ ServiceGrid::ServiceGrid(ClientDataSet& list, const Lookups& lookups, Messages& 
              QStringLiteral("code"), QStringLiteral("name")},
         },
         this);
-    m_view = new QTableView(this);
-    m_view->setObjectName(QStringLiteral("cxGrid1"));
-    m_view->setAccessibleName(QStringLiteral("รายการบริการ"));
     m_view->setModel(m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_view->setItemDelegateForColumn(
         2, new LookupDelegate(lookups.serviceTypes, QStringLiteral("pp_special_type_id"),
                               QStringLiteral("pp_special_type_name"), m_view));
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_view->verticalHeader()->setDefaultSectionSize(22);
-    m_view->setTabKeyNavigation(false);
     new GridKeys(
         m_view, [this] { layOutColumns(); }, [this] { m_actions.handle([this] { deleteRow(); }); });
-    layout->addWidget(m_view, 1);
-
-    // Footer: the row count under the service column.
-    auto* footer = new QFrame(this);
-    footer->setFrameShape(QFrame::StyledPanel);
-    footer->setFixedHeight(22);
-    m_footer = new QLabel(QStringLiteral("0"), footer);
-    m_footer->setObjectName(QStringLiteral("cxGrid1Footer"));
-    m_footer->setAccessibleName(QStringLiteral("จำนวนรายการ"));
-    layout->addWidget(footer);
-    layout->addWidget(buildNavigator());
 
     // The grid's current row and the list's current row follow each other.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& now) {
-                if (now.isValid() && now.row() != m_list.recNo())
-                    m_actions.handle([this, row = now.row()] { m_list.setRecNo(row); });
+                if (now.isValid() && now.row() != m_list->recNo())
+                    m_actions.handle([this, row = now.row()] { m_list->setRecNo(row); });
             });
     connect(&list, &ClientDataSet::currentRowChanged, this, [this](int row) {
         if (row >= 0 && m_view->currentIndex().row() != row)
@@ -149,48 +155,47 @@ QWidget* ServiceGrid::buildNavigator()
         connect(b, &QToolButton::clicked, this, [this, action] { m_actions.press(action); });
         navRow->addWidget(b);
     };
-    ClientDataSet& list = m_list;
     // On an empty list there is nowhere to move.
-    nav("navFirst", QStringLiteral("|◀"), QStringLiteral("รายการแรก"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(0);
+    nav("navFirst", QStringLiteral("|◀"), QStringLiteral("รายการแรก"), [this] {
+        if (m_list->rowCount() > 0)
+            m_list->setRecNo(0);
     });
-    nav("navPrior", QStringLiteral("◀"), QStringLiteral("รายการก่อนหน้า"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(std::max(0, list.recNo() - 1));
+    nav("navPrior", QStringLiteral("◀"), QStringLiteral("รายการก่อนหน้า"), [this] {
+        if (m_list->rowCount() > 0)
+            m_list->setRecNo(std::max(0, m_list->recNo() - 1));
     });
-    nav("navNext", QStringLiteral("▶"), QStringLiteral("รายการถัดไป"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(std::min(list.rowCount() - 1, list.recNo() + 1));
+    nav("navNext", QStringLiteral("▶"), QStringLiteral("รายการถัดไป"), [this] {
+        if (m_list->rowCount() > 0)
+            m_list->setRecNo(std::min(m_list->rowCount() - 1, m_list->recNo() + 1));
     });
-    nav("navLast", QStringLiteral("▶|"), QStringLiteral("รายการสุดท้าย"), [&list] {
-        if (list.rowCount() > 0)
-            list.setRecNo(list.rowCount() - 1);
+    nav("navLast", QStringLiteral("▶|"), QStringLiteral("รายการสุดท้าย"), [this] {
+        if (m_list->rowCount() > 0)
+            m_list->setRecNo(m_list->rowCount() - 1);
     });
     // A new row is Add item's row: with its id, visit, HN, staff, place and date. A bare row
     // would reach the table without its key.
-    nav("navAppend", QStringLiteral("+"), QStringLiteral("เพิ่มแถว"), [this, &list] {
-        const int rows = list.rowCount();
+    nav("navAppend", QStringLiteral("+"), QStringLiteral("เพิ่มแถว"), [this] {
+        const int rows = m_list->rowCount();
         m_actions.addRow();
-        if (list.rowCount() > rows) {
+        if (m_list->rowCount() > rows) {
             m_view->setFocus();
-            m_view->setCurrentIndex(m_model->index(list.recNo(), 2));
+            m_view->setCurrentIndex(m_model->index(m_list->recNo(), 2));
         }
     });
     nav("navDelete", QStringLiteral("−"), QStringLiteral("ลบแถว"), [this] { deleteRow(); });
-    nav("navPost", QStringLiteral("✓"), QStringLiteral("บันทึกแถว"), [&list] { list.post(); });
+    nav("navPost", QStringLiteral("✓"), QStringLiteral("บันทึกแถว"), [this] { m_list->post(); });
     nav("navCancel", QStringLiteral("✗"), QStringLiteral("ยกเลิกการแก้ไข"),
-        [&list] { list.cancel(); });
+        [this] { m_list->cancel(); });
     navRow->addStretch(1);
     return navigator;
 }
 
 void ServiceGrid::deleteRow()
 {
-    if (m_list.recNo() < 0)
+    if (m_list->recNo() < 0)
         return;
-    if (m_messages.askYesNo(QStringLiteral("ลบรายการนี้ ?")))
-        m_list.deleteRow();
+    if (m_messages->askYesNo(QStringLiteral("ลบรายการนี้ ?")))
+        m_list->deleteRow();
 }
 
 void ServiceGrid::layOutColumns()
@@ -209,7 +214,7 @@ void ServiceGrid::layOutColumns()
 
 void ServiceGrid::updateFooter()
 {
-    m_footer->setText(QString::number(m_list.rowCount()));
+    m_footer->setText(QString::number(m_list->rowCount()));
     const int x = m_view->columnViewportPosition(2) + m_view->verticalHeader()->width() + 2;
     m_footer->setGeometry(std::max(x, 0), 2, std::max(m_view->columnWidth(2), 40), 18);
 }

@@ -32,8 +32,10 @@ public:
         std::function<void()> addRow;
     };
 
-    ServiceGrid(ClientDataSet& list, const Lookups& lookups, Messages& messages, Actions actions,
-                QWidget* parent);
+    // The grid's controls; the list and what the grid does come with attach.
+    explicit ServiceGrid(QWidget* parent = nullptr);
+    // Shows the list with its lookup names and runs the grid's actions through the window's.
+    void attach(ClientDataSet& list, const Lookups& lookups, Messages& messages, Actions actions);
 
     QTableView* view() const { return m_view; }
     // Asks the delete question and deletes the current row on yes.
@@ -44,8 +46,8 @@ private:
     void layOutColumns();
     void updateFooter();
 
-    ClientDataSet& m_list;
-    Messages& m_messages;
+    ClientDataSet* m_list = nullptr;
+    Messages* m_messages = nullptr;
     Actions m_actions;
     DataSetModel* m_model = nullptr;
     QTableView* m_view = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: start-up chain, header, navigation bar, status bar, and the working area
 // where staff, place, date and services are picked and the patient's service list is saved.
+#include "app/CurrentPatient.h"
 #include "app/Downloader.h"
 #include "db/ClientDataSet.h"
 #include "db/TDSDM.h"
@@ -11,17 +12,14 @@
 #include <memory>
 #include <optional>
 
-class DateBox;
-class LookupBox;
-class QCheckBox;
-class QFrame;
+class EntryBoxes;
+class HandlerGate;
 class QLabel;
-class QProgressBar;
-class QPushButton;
-class ServiceGrid;
-class QToolButton;
 struct Messages;
 struct Platform;
+namespace Ui {
+class TStart_f;
+}
 
 class TStart_f : public QMainWindow
 {
@@ -74,10 +72,6 @@ public:
     // Self-update: offers, downloads and starts the updater, then closes the window. Returns
     // without doing anything when offline or declined; throws Error when it fails.
     void update_now();
-    // Progress of the updater's download on ProgressBar1 (reading only).
-    void IdHTTP1WorkBegin(WorkMode mode, qint64 count);
-    void IdHTTP1Work(WorkMode mode, qint64 count);
-
     // A handler is running, or the input queued meanwhile is being dropped: this window's
     // presses are ignored.
     bool isBusy() const;
@@ -92,83 +86,47 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
-    void buildHeader(QWidget* parent);
-    QWidget* buildNavBar();
-    QWidget* buildWorkingArea();
-    QWidget* buildGrid();
-    QWidget* buildBottomBar();
-    void buildStatusBar();
-    void setPanel(int panel, const QString& text);
+    // What the form cannot hold, set once after it is made: pixel font sizes, the boxes' least
+    // widths, the status bar's panels, the grid's list, the presses.
+    void setUpForm();
+    // The status bar's panel, 0 to 7.
+    QLabel* panel(int panel) const;
     void showConnectionPanels();
     void visitContextStep();
     void presetStaff();
     void showPatient(const std::optional<QString>& name);
-    // False, after saying why, when there is no patient to add services for.
-    bool patientPresent();
     // True when closing loses nothing, or the user agrees to lose the unsaved rows.
     bool mayDropRows();
     void fillLookups();
     void openConnectionDialog();
     // Keeps the five values in the window's fields and connects with them.
     void keepAndConnect(const ConnectionValues& values);
-    // The required-box test: false (after its message) when a needed box is empty.
-    bool requiredBoxesFilled(bool needService);
     // Opens a checklist form modally for the current patient and visit, then destroys it.
     template <typename Form> void openChecklist();
     void closeProgram();
     // Closes from the program's own handler, which a running handler does not hold back.
     void closeWindow();
-    // Runs an event handler under the top-level error report.
-    template <typename Handler> void handle(Handler handler);
-    // A timer's step or a press: when it ends, the input queued while it ran is dropped.
-    template <typename Handler> void act(Handler handler);
-    // A press of one of this window's controls: ignored while another handler runs.
-    template <typename Handler> void press(Handler handler);
-    // A step of the start-up chain: a lost connection ends the chain with one message.
-    template <typename Step> void startStep(Step step);
-    void dropQueuedInput();
 
-    QString host_value;
-    QString user_value;
-    QString password_value;
-    QString db_value;
-    QString port_value;
+    ConnectionValues m_connection;
     ClientDataSet doctor_cds;
     ClientDataSet pp_special_service_place_type_cds;
     ClientDataSet pp_special_type_cds;
     QTimer recheck;
     QTimer Timer_start;
 
+    std::unique_ptr<Ui::TStart_f> m_ui;
     Messages& m_messages;
     Platform& m_platform;
     std::unique_ptr<TDSDM> m_dm;
     ServiceList m_serviceList;
     bool m_shown = false;
     bool m_updaterStarted = false; // the window is closing for the updater
-    int m_handlerDepth = 0;
-    bool m_droppingInput = false;
-    bool m_startStopped = false; // the connection went down during start-up
+    bool m_startStopped = false;   // the connection went down during start-up
     bool m_ownClose = false;
-    enum class Patient {
-        NotRead,
-        Found,
-        NonePublished,
-        NotInPatients
-    } m_patient = Patient::NotRead;
-
-    QLabel* hospital_name = nullptr;
-    QLabel* patientLine = nullptr;
-    QWidget* dxNavBar1 = nullptr;
-    QList<QLabel*> m_panels;
-    LookupBox* cxLookupComboBox1 = nullptr;
-    LookupBox* cxLookupComboBox2 = nullptr;
-    LookupBox* cxLookupComboBox3 = nullptr;
-    DateBox* cxDateEdit1 = nullptr;
-    ServiceGrid* m_grid = nullptr;
-    QCheckBox* Auto_close = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    CurrentPatient m_patient;
+    std::unique_ptr<EntryBoxes> m_boxes; // staff, place, service and date
+    HandlerGate* m_gate = nullptr;       // runs every handler of the window
 };
