@@ -492,8 +492,20 @@ void TStart_f::closeWindow()
 
 void TStart_f::update_now()
 {
-    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progressOn(*m_ui->ProgressBar1)))
+    const UpdaterProgress progress{[this](WorkMode m, qint64 n) { IdHTTP1WorkBegin(m, n); },
+                                   [this](WorkMode m, qint64 n) { IdHTTP1Work(m, n); }};
+    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progress))
         return;
     m_updaterStarted = true;
     cxButton3Click();
+}
+
+void TStart_f::IdHTTP1WorkBegin(WorkMode mode, qint64 count)
+{
+    progressOn(*m_ui->ProgressBar1).begin(mode, count);
+}
+
+void TStart_f::IdHTTP1Work(WorkMode mode, qint64 count)
+{
+    progressOn(*m_ui->ProgressBar1).work(mode, count);
 }

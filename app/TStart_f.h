@@ -72,6 +72,9 @@ public:
     // Self-update: offers, downloads and starts the updater, then closes the window. Returns
     // without doing anything when offline or declined; throws Error when it fails.
     void update_now();
+    // Progress of the updater's download on ProgressBar1 (reading only).
+    void IdHTTP1WorkBegin(WorkMode mode, qint64 count);
+    void IdHTTP1Work(WorkMode mode, qint64 count);
     // A handler is running, or the input queued meanwhile is being dropped: this window's
     // presses are ignored.
     bool isBusy() const;
