@@ -691,17 +691,21 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     // First pass: the changes go out together, each write followed by SHOW WARNINGS so that what
     // the server says about each is kept. A statement the server refuses ends a batch; the next
     // batch starts with the change after it, so none is skipped.
+    QVector<bool> refusedHere(log.changes.size(), false); // before sending, once
     for (int next = 0; next < log.changes.size();) {
         QVector<int> members;
         QStringList statements;
         for (int i = next; i < log.changes.size(); ++i) {
             const Change& change = log.changes[i];
             FailedChange& failure = failures[i];
+            if (refusedHere[i])
+                continue;
             failure.id = change.id;
             failure.kind = change.kind;
             failure.row = rowName(log.columns, change);
             if (refusedBeforeSending(log.columns, change, failure)) {
                 noteRefusal(table, change, log.columns, failure);
+                refusedHere[i] = true;
                 failed << i;
                 continue;
             }

@@ -28,6 +28,7 @@ private slots:
     void sqlValueSurvivesConversion();
     void appliesModifiedDeletedAndKeyChangedRows();
     void duplicateInsertFailsAndGoodRowIsWrittenOnce();
+    void refusalsBeforeAndByTheServerAreEachCountedOnce();
     void reportsWhichChangesWereWritten();
     void deletionOfRowGoneElsewhereIsDone();
     void applyDeltaWritesValuesInBothModes_data();
@@ -292,6 +293,31 @@ void TestQueryLayer::appliesModifiedDeletedAndKeyChangedRows()
     QCOMPARE(rows.rows[0][1].toInt(), 10);
     QCOMPARE(rows.rows[1][0].toString(), QString("z"));
     QCOMPARE(rows.rows[1][1].toInt(), 3);
+}
+
+void TestQueryLayer::refusalsBeforeAndByTheServerAreEachCountedOnce()
+{
+    TestDatabase db;
+    db.exec("INSERT INTO serial VALUES ('taken', 1)");
+    Session s(db);
+    const QString sql = "select * from serial";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    const QString tooLong(151, QLatin1Char('x')); // name is VARCHAR(150)
+    for (const QString& name : {tooLong, QString("taken"), tooLong + "y", QString("good")}) {
+        ds.append();
+        ds.setValue("name", name);
+        ds.setValue("serial_no", 7);
+        ds.post();
+    }
+    // The server's refusal of the second row ends the first batch; the rows after it go in the
+    // next one, and the refusal found before sending is not counted again there.
+    const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 3);
+    QCOMPARE(r.failures.size(), 3);
+    QCOMPARE(r.written.size(), 1);
+    QCOMPARE(db.value("select count(*) from serial where name='good'").toInt(), 1);
+    QCOMPARE(db.value("select count(*) from serial").toInt(), 2);
 }
 
 void TestQueryLayer::duplicateInsertFailsAndGoodRowIsWrittenOnce()
