@@ -107,8 +107,8 @@ bool connectionFailed(unsigned int code)
 // The flags that change how a statement's text is read: with them a backslash in a value, or
 // a double quote, would mean something else than what our escaping wrote. The combination
 // modes that switch ANSI_QUOTES on go too; every other flag of the server's stays.
-const char* const ForeignReadingFlags[] = {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI",
-                                           "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"};
+const char* const ForeignReadingFlags[] = {
+    "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"};
 
 // The session's settings, whatever the server's defaults, in one statement: what we report as
 // written is committed, the text is read as written, and a session that stops talking ends
@@ -124,8 +124,7 @@ QByteArray sessionSetup(const ConnectionLimits& limits)
 
 QByteArray lockWaitSetup(const char* variable, const ConnectionLimits& limits)
 {
-    return QByteArray("SET SESSION ") + variable + '=' +
-           QByteArray::number(limits.lockWaitSeconds);
+    return QByteArray("SET SESSION ") + variable + '=' + QByteArray::number(limits.lockWaitSeconds);
 }
 
 } // namespace
@@ -435,7 +434,12 @@ QVector<ServerWarning> DbConnection::warnings()
     QVector<ServerWarning> found;
     if (warningCount() == 0)
         return found;
-    const DataPacket p = query(QStringLiteral("SHOW WARNINGS"));
+    return warningsIn(query(QStringLiteral("SHOW WARNINGS")));
+}
+
+QVector<ServerWarning> DbConnection::warningsIn(const DataPacket& p)
+{
+    QVector<ServerWarning> found;
     const int code = p.columnIndex(QStringLiteral("Code"));
     const int message = p.columnIndex(QStringLiteral("Message"));
     for (const QVector<QVariant>& row : p.rows)

@@ -46,8 +46,8 @@ struct ServerWarning
 // One statement's answer within a batch.
 struct StatementResult
 {
-    DataPacket packet;     // a query's rows; no columns for a command
-    quint64 affected = 0;  // rows a command changed
+    DataPacket packet;    // a query's rows; no columns for a command
+    quint64 affected = 0; // rows a command changed
     unsigned int warnings = 0;
 };
 
@@ -105,6 +105,8 @@ public:
     unsigned int warningCount() const;
     // The warnings themselves, read from the server (one round trip) when there are any.
     QVector<ServerWarning> warnings();
+    // The warnings a SHOW WARNINGS answered (one sent in a batch, say).
+    static QVector<ServerWarning> warningsIn(const DataPacket& showWarnings);
     // Sends the statements in one round trip and reads their answers in order; the server runs
     // them one after the other without waiting for us. A statement that fails ends the batch:
     // BatchError names it and carries the answers before it, and the statements after it were
@@ -158,8 +160,8 @@ private:
     ConnectionValues m_params;
     ConnectionLimits m_limits;
     QHash<QString, QString> m_options;
-    bool m_wanted = false; // opened explicitly: ensureAlive() may open it again when lost
-    QString m_lost;        // why the connection went down, for the statements that follow
+    bool m_wanted = false;       // opened explicitly: ensureAlive() may open it again when lost
+    QString m_lost;              // why the connection went down, for the statements that follow
     unsigned int m_warnings = 0; // of the last statement read
     std::function<void(const QString&)> m_observer;
 };

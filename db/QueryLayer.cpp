@@ -246,12 +246,16 @@ QVector<DataPacket> QueryBatch(TDSDM& dm, const QStringList& sqls)
     return packets;
 }
 
-QVariant QueryValue(TDSDM& dm, const QString& sql)
+QVariant firstValue(const DataPacket& packet)
 {
-    const DataPacket packet = QueryData(dm, sql);
     if (packet.rows.isEmpty() || packet.columns.isEmpty())
         return QVariant();
     return packet.rows.first().first();
+}
+
+QVariant QueryValue(TDSDM& dm, const QString& sql)
+{
+    return firstValue(QueryData(dm, sql));
 }
 
 namespace {
@@ -456,8 +460,7 @@ enum class Outcome {
 
 // A change's statement that the server refused: why, and whether trying again can help.
 Outcome refusedByServer(const Error& e, const QString& table, const QString& statement,
-                        const QVector<Column>& columns, const Change& change,
-                        FailedChange& failure)
+                        const QVector<Column>& columns, const Change& change, FailedChange& failure)
 {
     const Error explained = explainedError(e, statement);
     failure.reason = explained.text();
@@ -537,17 +540,6 @@ Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column
     const QVector<ServerWarning> warnings =
         change.kind != ChangeKind::Deleted ? db.warnings() : QVector<ServerWarning>();
     return judgedWrite(db, table, columns, change, rows, warnings, goneIsDone, failure);
-}
-
-// The warnings a SHOW WARNINGS answered.
-QVector<ServerWarning> warningsIn(const DataPacket& p)
-{
-    QVector<ServerWarning> found;
-    const int code = p.columnIndex(QStringLiteral("Code"));
-    const int message = p.columnIndex(QStringLiteral("Message"));
-    for (const QVector<QVariant>& row : p.rows)
-        found << ServerWarning{row.value(code).toUInt(), row.value(message).toString()};
-    return found;
 }
 
 bool hasKey(const QVector<Column>& columns)
@@ -677,10 +669,9 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
         failure.kind = change.kind;
         failure.row = rowName(log.columns, change);
         current = i;
-        const Outcome outcome =
-            found ? writeChange(db, table, log.columns, change, firstPass, firstPass && keyed,
-                                failure)
-                  : Outcome::Failed;
+        const Outcome outcome = found ? writeChange(db, table, log.columns, change, firstPass,
+                                                    firstPass && keyed, failure)
+                                      : Outcome::Failed;
         current = -1;
         if (outcome == Outcome::Altered)
             result.altered << failure;
@@ -692,6 +683,19 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     // the server says about each is kept. A statement the server refuses ends a batch; the next
     // batch starts with the change after it, so none is skipped.
     QVector<bool> refusedHere(log.changes.size(), false); // before sending, once
+    // What the server's answers to a change's write and its SHOW WARNINGS make of it.
+    auto judge = [&](int i, const StatementResult& write, const StatementResult* shown) {
+        const QVector<ServerWarning> warnings =
+            shown ? DbConnection::warningsIn(shown->packet) : QVector<ServerWarning>();
+        const Outcome outcome = judgedWrite(db, table, log.columns, log.changes[i], write.affected,
+                                            warnings, keyed, failures[i]);
+        if (outcome == Outcome::Altered)
+            result.altered << failures[i];
+        if (outcome == Outcome::Failed)
+            failed << i;
+        else
+            result.written << log.changes[i].id;
+    };
     for (int next = 0; next < log.changes.size();) {
         QVector<int> members;
         QStringList statements;
@@ -732,18 +736,9 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
                 if (sending)
                     result.unconfirmed << log.changes[members[k]].id;
             }
-            const int answered = answers.size() / 2;
             try {
-                for (int k = 0; k < answered; ++k) {
-                    const int i = members[k];
-                    const Outcome outcome = judgedWrite(
-                        db, table, log.columns, log.changes[i], answers[2 * k].affected,
-                        warningsIn(answers[2 * k + 1].packet), keyed, failures[i]);
-                    if (outcome == Outcome::Altered)
-                        result.altered << failures[i];
-                    if (outcome != Outcome::Failed)
-                        result.written << log.changes[i].id;
-                }
+                for (int k = 0; 2 * k + 1 < answers.size(); ++k)
+                    judge(members[k], answers[2 * k], &answers[2 * k + 1]);
             } catch (const ConnectionError&) {
                 // the connection is gone: what could not be judged stays unwritten
             }
@@ -762,18 +757,8 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
                     break;
                 }
                 // A SHOW WARNINGS that failed leaves the write without its warnings read.
-                const QVector<ServerWarning> warnings =
-                    2 * k + 1 < answers.size() ? warningsIn(answers[2 * k + 1].packet)
-                                               : QVector<ServerWarning>();
-                const Outcome outcome = judgedWrite(db, table, log.columns, change,
-                                                    answers[2 * k].affected, warnings, keyed,
-                                                    failures[i]);
-                if (outcome == Outcome::Altered)
-                    result.altered << failures[i];
-                if (outcome == Outcome::Failed)
-                    failed << i;
-                else
-                    result.written << change.id;
+                judge(i, answers[2 * k],
+                      2 * k + 1 < answers.size() ? &answers[2 * k + 1] : nullptr);
                 if (2 * k + 1 == refusedAt) {
                     next = i + 1;
                     break;
@@ -791,8 +776,8 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     // again: only the others are worth a second pass.
     if (failed.isEmpty())
         return result;
-    const bool retry = std::any_of(failed.begin(), failed.end(),
-                                   [&](int i) { return !failures[i].permanent; });
+    const bool retry =
+        std::any_of(failed.begin(), failed.end(), [&](int i) { return !failures[i].permanent; });
     if (!retry) {
         result.firstError = failures[failed.first()].reason;
         return result;

@@ -33,6 +33,8 @@ DataPacket QueryData(TDSDM& dm, const QString& sql);
 // The first column of the first row; an invalid QVariant when there is no row, sqlNull() for
 // a NULL.
 QVariant QueryValue(TDSDM& dm, const QString& sql);
+// The same of a packet already read (one answer of a batch).
+QVariant firstValue(const DataPacket& packet);
 // Statements that do not depend on each other, in one round trip: their results in order (an
 // empty packet for a command). Lets the message queue run first. A statement the server refuses
 // throws its error as QueryData does (BatchError, with the results before it); the statements
@@ -52,10 +54,10 @@ struct FailedChange
     quint64 id = 0;
     ChangeKind kind = ChangeKind::Inserted;
     QString reason;
-    unsigned int code = 0; // the server's error or warning number, 0 when it said nothing
-    QString row;           // the row by its key, as "pp_special_id 3"
-    QString column;        // the column whose value was refused or changed, when known
-    QVariant value;        // our value for that column
+    unsigned int code = 0;  // the server's error or warning number, 0 when it said nothing
+    QString row;            // the row by its key, as "pp_special_id 3"
+    QString column;         // the column whose value was refused or changed, when known
+    QVariant value;         // our value for that column
     bool permanent = false; // the same values can never be written: the row must change
 };
 

@@ -170,14 +170,13 @@ bool HasAccessRight(TDSDM& dm, const QString& rightName)
     // The three reads do not depend on each other (nor on the registration, which adds a right
     // and reads no user): one round trip.
     const QVector<DataPacket> read = QueryBatch(
-        dm, {QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
-                 sqlValue(rightName) + QLatin1Char(' '),
-             QStringLiteral("select count(loginname) as cc from opduser"),
-             QStringLiteral("select accessright from opduser where loginname='") +
-                 sqlEscaped(dm.session.LoginName) + QLatin1Char('\'')});
-    const auto count = [](const DataPacket& p) {
-        return p.rows.isEmpty() ? 0 : p.rows.first().value(0).toInt();
-    };
+        dm,
+        {QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
+             sqlValue(rightName) + QLatin1Char(' '),
+         QStringLiteral("select count(loginname) as cc from opduser"),
+         QStringLiteral("select accessright from opduser where loginname='") +
+             sqlEscaped(dm.session.LoginName) + QLatin1Char('\'')});
+    const auto count = [](const DataPacket& p) { return firstValue(p).toInt(); };
     if (count(read[0]) == 0) {
         const QString sql = QStringLiteral("select * from accessoperation limit 0");
         ClientDataSet ds;

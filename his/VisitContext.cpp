@@ -19,12 +19,6 @@ QString doctorCodeSql(TDSDM& dm, bool trailingBlank)
            sqlValue(dm.session.LoginName) + (trailingBlank ? QStringLiteral(" ") : QString());
 }
 
-// The first column of the first row, as QueryValue gives it.
-QVariant firstValue(const DataPacket& p)
-{
-    return p.rows.isEmpty() || p.columns.isEmpty() ? QVariant() : p.rows.first().first();
-}
-
 } // namespace
 
 QString findLoggedInUser(TDSDM& dm)
@@ -146,7 +140,8 @@ void readGroupA(TDSDM& dm)
         column(name);
     for (const char* name : {"finance_depcode", "full_finance", "income_drug", "income_nondrug"})
         guardedRead(dm, [&] { return column(name); });
-    guardedRead(dm, [&] { return lookup(dm, "depcode", opdDepcode, "department", "kskdepartment"); });
+    guardedRead(dm,
+                [&] { return lookup(dm, "depcode", opdDepcode, "department", "kskdepartment"); });
 
     // The keys do not depend on each other: read together. The income lookup needs its key.
     const QVector<QString> keys = GetSysVars(
@@ -180,12 +175,26 @@ void readGroupB(TDSDM& dm, const QString& province)
 
     // The keys do not depend on each other: read together; the resync check needs its key.
     QStringList names;
-    for (const char* name :
-         {"dm_clinic_code", "doctor_fee_icode1", "doctor_fee_icode2", "check_chronic_visit",
-          "disable_vn_lock", "run_resync_vn_script", "vn_lock_timeout", "hn_digit",
-          "dm_clinic_code", "ht_clinic_code", "base_web_url", "drug_nc_paidst", "hide_item_price",
-          "lock_vn_when_paid", "alert_arrear_opd", "new_patient_fee_icode", "print_nondrug_sticker",
-          "NURSE_SERVICE_INCOME", "non_drug_account_income", "lab_link_bloodgr"})
+    for (const char* name : {"dm_clinic_code",
+                             "doctor_fee_icode1",
+                             "doctor_fee_icode2",
+                             "check_chronic_visit",
+                             "disable_vn_lock",
+                             "run_resync_vn_script",
+                             "vn_lock_timeout",
+                             "hn_digit",
+                             "dm_clinic_code",
+                             "ht_clinic_code",
+                             "base_web_url",
+                             "drug_nc_paidst",
+                             "hide_item_price",
+                             "lock_vn_when_paid",
+                             "alert_arrear_opd",
+                             "new_patient_fee_icode",
+                             "print_nondrug_sticker",
+                             "NURSE_SERVICE_INCOME",
+                             "non_drug_account_income",
+                             "lab_link_bloodgr"})
         names << QLatin1String(name);
     if (GetSysVars(dm, names)[5] == QLatin1String("Y")) {
         const QString count = QStringLiteral("select count(*) as cc from sys_app_script");
