@@ -122,6 +122,9 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
     m_ui->setupUi(this);
+    m_liveWait = std::make_unique<LiveWait>([bar = m_ui->StatusBar1](const QString& line) {
+        line.isEmpty() ? bar->clearMessage() : bar->showMessage(line);
+    });
     setUpForm();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -3,6 +3,7 @@
 // where staff, place, date and services are picked and the patient's service list is saved.
 #include "app/CurrentPatient.h"
 #include "app/Downloader.h"
+#include "app/LiveWait.h"
 #include "db/ClientDataSet.h"
 #include "db/TDSDM.h"
 #include "his/ServiceList.h"
@@ -132,4 +133,5 @@ private:
     CurrentPatient m_patient;
     std::unique_ptr<EntryBoxes> m_boxes; // staff, place, service and date
     HandlerGate* m_gate = nullptr;       // runs every handler of the window
+    std::unique_ptr<LiveWait> m_liveWait; // the windows paint while the server is waited for
 };

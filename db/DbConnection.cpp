@@ -3,6 +3,7 @@
 #include "base/AnsiPath.h"
 #include "base/DailyLog.h"
 #include "base/Error.h"
+#include "base/ServerWait.h"
 #include "db/SqlValue.h"
 
 #include <QCoreApplication>
@@ -202,18 +203,33 @@ void DbConnection::open()
     const QByteArray setup = sessionSetup(m_limits) + ";\n" +
                              lockWaitSetup("lock_wait_timeout", m_limits) + ";\n" +
                              lockWaitSetup("innodb_lock_wait_timeout", m_limits);
-    if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
-                            database.constData(), m_params.port.toUInt(), nullptr,
-                            CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) ||
-        mysql_real_query(mysql, setup.constData(), setup.size()) != 0) {
+    const unsigned int port = m_params.port.toUInt();
+    const bool connected = ServerWait::result<bool>([&] {
+        if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
+                                database.constData(), port, nullptr,
+                                CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) ||
+            mysql_real_query(mysql, setup.constData(), setup.size()) != 0)
+            return false;
+        finishSetup(mysql, unicode);
+        return true;
+    });
+    if (!connected) {
         const QString message = QString::fromUtf8(mysql_error(mysql));
         const unsigned int code = mysql_errno(mysql);
         mysql_close(mysql);
         logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
         throw ConnectionError(message, code);
     }
-    // The lock waits went in the same round trip, and are best effort: a server that does not
-    // know one (older than 5.5, or without InnoDB) refuses it, and what followed it is set alone.
+    m_mysql = mysql;
+    m_wanted = true;
+    m_lost.clear();
+}
+
+void DbConnection::finishSetup(st_mysql* mysql, bool unicode) const
+{
+    // The lock waits went in the same round trip as the session's settings, and are best
+    // effort: a server that does not know one (older than 5.5, or without InnoDB) refuses it,
+    // and what followed it is set alone.
     const char* const lockWaits[] = {"lock_wait_timeout", "innodb_lock_wait_timeout"};
     for (int i = 0; i < 2; ++i) {
         if (mysql_next_result(mysql) == 0)
@@ -228,9 +244,6 @@ void DbConnection::open()
     // three-byte range; a server without it refuses, and the connection stays on utf8.
     if (unicode)
         mysql_set_character_set(mysql, "utf8mb4");
-    m_mysql = mysql;
-    m_wanted = true;
-    m_lost.clear();
 }
 
 void DbConnection::close()
@@ -257,7 +270,7 @@ void DbConnection::ensureAlive()
     if (m_mysql) {
         QElapsedTimer pinging;
         pinging.start();
-        if (mysql_ping(m_mysql) == 0)
+        if (ServerWait::result<int>([this] { return mysql_ping(m_mysql); }) == 0)
             return;
         const QString reason = QString::fromUtf8(mysql_error(m_mysql));
         logNote(QStringLiteral("connection lost"), target() + QStringLiteral(": ") + reason);
@@ -337,7 +350,8 @@ void DbConnection::send(const QString& sql, const QStringList& observed)
             m_observer(statement);
     }
     const QByteArray bytes = sql.toUtf8();
-    if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
+    if (ServerWait::result<int>(
+            [&] { return mysql_real_query(m_mysql, bytes.constData(), bytes.size()); }) != 0)
         fail(sql);
 }
 
@@ -355,7 +369,8 @@ int charLength(const MYSQL_FIELD& f, unsigned int bytesPerChar)
 DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
 {
     DataPacket packet;
-    MYSQL_RES* result = mysql_store_result(m_mysql);
+    MYSQL_RES* result =
+        ServerWait::result<MYSQL_RES*>([this] { return mysql_store_result(m_mysql); });
     if (!result) {
         if (mysql_field_count(m_mysql) != 0)
             fail(sql);
@@ -405,12 +420,16 @@ void DbConnection::discardMoreResults()
 {
     // A text with a statement after its first (a trailing ";" and more) answers each; they are
     // read and dropped so the connection stays in step.
-    while (m_mysql && mysql_more_results(m_mysql)) {
-        if (mysql_next_result(m_mysql) > 0)
-            return; // its error stays for the next statement to meet; nothing more to read
-        if (MYSQL_RES* r = mysql_store_result(m_mysql))
-            mysql_free_result(r);
-    }
+    if (!m_mysql || !mysql_more_results(m_mysql))
+        return;
+    ServerWait::run([this] {
+        while (mysql_more_results(m_mysql)) {
+            if (mysql_next_result(m_mysql) > 0)
+                return; // its error stays for the next statement to meet; nothing more to read
+            if (MYSQL_RES* r = mysql_store_result(m_mysql))
+                mysql_free_result(r);
+        }
+    });
 }
 
 quint64 DbConnection::execute(const QString& sql)
@@ -479,7 +498,10 @@ void DbConnection::batch(const QStringList& statements, QVector<StatementResult>
     for (int i = 0; i < statements.size(); ++i) {
         if (i > 0) {
             // The server stops at a failed statement: it reports no further answer then.
-            const int next = mysql_more_results(m_mysql) ? mysql_next_result(m_mysql) : -1;
+            const int next =
+                mysql_more_results(m_mysql)
+                    ? ServerWait::result<int>([this] { return mysql_next_result(m_mysql); })
+                    : -1;
             if (next > 0) {
                 try {
                     fail(statements[i]);

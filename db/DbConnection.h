@@ -152,6 +152,8 @@ private:
     // answers of statements that a text held beyond its first.
     DataPacket readResult(const QString& sql, quint64* affected = nullptr);
     void discardMoreResults();
+    // Reads the rest of a new session's settings (sent with the connect) and asks for utf8mb4.
+    void finishSetup(st_mysql* mysql, bool unicode) const;
     // Throws the client library's error for the statement, after noting it in the daily log.
     [[noreturn]] void fail(const QString& sql);
     void drop(const QString& reason);

@@ -4,6 +4,7 @@
 #include "base/DailyLog.h"
 #include "base/Error.h"
 #include "base/Messages.h"
+#include "base/ServerWait.h"
 
 #include <QRegularExpression>
 #include <errmsg.h>
@@ -43,8 +44,8 @@ namespace {
 // to a server that answered and refused (a wrong password, an unknown database).
 bool isUnreachable(unsigned int code)
 {
-    return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR ||
-           code == CR_UNKNOWN_HOST || code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+    return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_UNKNOWN_HOST ||
+           code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
 }
 
 } // namespace
@@ -77,7 +78,7 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
         mainError = e.text();
         unreachable = isUnreachable(e.code());
     }
-    second.join();
+    ServerWait::run([&second] { second.join(); });
     if (!DSDBConnection.isOpen())
         messages.error(QStringLiteral("Connect Error DSDBConnection : ") + values.db +
                        QStringLiteral(" !!!\r") + mainError);

@@ -1,0 +1,25 @@
+#pragma once
+// Calls that wait for the database server's answer. Without a waiter they run where they are
+// made, and the thread waits with them; the windows' floor gives one that keeps the windows
+// painting meanwhile.
+#include <functional>
+
+namespace ServerWait {
+
+using Call = std::function<void()>;
+// Runs the call and returns when it has ended, passing on what it throws.
+using Waiter = std::function<void(const Call& call)>;
+
+// Installs how calls wait; an empty waiter runs them in place.
+void setWaiter(Waiter waiter);
+void run(const Call& call);
+
+// The call's result, waited for as run() waits.
+template <typename Result, typename Function> Result result(Function function)
+{
+    Result r{};
+    run([&] { r = function(); });
+    return r;
+}
+
+} // namespace ServerWait
