@@ -1,6 +1,6 @@
 #pragma once
-// A step of the main window's start-up chain: a lost connection ends the chain with one message.
-// And the window's one-shot timers that run the steps.
+// A step of the main window's start-up chain, where a lost connection ends the chain with one
+// message, and the set-up of the window's one-shot timers that run the steps.
 #include "base/Error.h"
 
 #include <QTimer>
