@@ -2,6 +2,8 @@
 
 #include "base/Messages.h"
 
+#include <QLabel>
+
 void CurrentPatient::read(const QString& hn, const std::optional<QString>& name)
 {
     m_hn = hn;
@@ -46,4 +48,12 @@ bool CurrentPatient::present(Messages& messages) const
         return true;
     messages.info(why);
     return false;
+}
+
+void CurrentPatient::show(QLabel& patientLine) const
+{
+    patientLine.setStyleSheet(found() ? QStringLiteral("color: #0b3d91;")
+                                      : QStringLiteral("color: #c00000;"));
+    patientLine.setText(line());
+    patientLine.setAccessibleName(patientLine.text());
 }

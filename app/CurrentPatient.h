@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QLabel;
 struct Messages;
 
 class CurrentPatient
@@ -20,6 +21,9 @@ public:
     bool present(Messages& messages) const;
     // What the patient line shows: the HN and the name, or the Thai part of the refusal.
     QString line() const;
+    // Shows line() on the patient line: a patient in blue, the refusal's Thai part in red (the
+    // detail is for the message box).
+    void show(QLabel& patientLine) const;
 
 private:
     enum class State { NotRead, Found, NonePublished, NotInPatients } m_state = State::NotRead;

@@ -5,15 +5,12 @@
 #include "db/ClientDataSet.h"
 #include "db/DataSetModel.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
+#include "ui_ServiceGrid.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QTableView>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -64,33 +61,55 @@ private:
 
 } // namespace
 
-ServiceGrid::ServiceGrid(QWidget* parent) : QWidget(parent)
+ServiceGrid::ServiceGrid(QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::ServiceGrid>())
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(0);
+    m_ui->setupUi(this);
+    m_view = m_ui->cxGrid1;
+    m_footer = m_ui->cxGrid1Footer;
 
-    m_view = new QTableView(this);
-    m_view->setObjectName(QStringLiteral("cxGrid1"));
-    m_view->setAccessibleName(QStringLiteral("รายการบริการ"));
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    m_view->verticalHeader()->setDefaultSectionSize(22);
-    m_view->setTabKeyNavigation(false);
-    layout->addWidget(m_view, 1);
-
-    // Footer: the row count under the service column.
-    auto* footer = new QFrame(this);
-    footer->setFrameShape(QFrame::StyledPanel);
-    footer->setFixedHeight(22);
-    m_footer = new QLabel(QStringLiteral("0"), footer);
-    m_footer->setObjectName(QStringLiteral("cxGrid1Footer"));
-    m_footer->setAccessibleName(QStringLiteral("จำนวนรายการ"));
-    layout->addWidget(footer);
-    layout->addWidget(buildNavigator());
+    // The navigator: move, append, delete, post, cancel. On an empty list there is nowhere to
+    // move. A new row is Add item's row: with its id, visit, HN, staff, place and date; a bare
+    // row would reach the table without its key.
+    const std::pair<QToolButton*, std::function<void()>> navigator[] = {
+        {m_ui->navFirst,
+         [this] {
+             if (m_list->rowCount() > 0)
+                 m_list->setRecNo(0);
+         }},
+        {m_ui->navPrior,
+         [this] {
+             if (m_list->rowCount() > 0)
+                 m_list->setRecNo(std::max(0, m_list->recNo() - 1));
+         }},
+        {m_ui->navNext,
+         [this] {
+             if (m_list->rowCount() > 0)
+                 m_list->setRecNo(std::min(m_list->rowCount() - 1, m_list->recNo() + 1));
+         }},
+        {m_ui->navLast,
+         [this] {
+             if (m_list->rowCount() > 0)
+                 m_list->setRecNo(m_list->rowCount() - 1);
+         }},
+        {m_ui->navAppend,
+         [this] {
+             const int rows = m_list->rowCount();
+             m_actions.addRow();
+             if (m_list->rowCount() > rows) {
+                 m_view->setFocus();
+                 m_view->setCurrentIndex(m_model->index(m_list->recNo(), 2));
+             }
+         }},
+        {m_ui->navDelete, [this] { deleteRow(); }},
+        {m_ui->navPost, [this] { m_list->post(); }},
+        {m_ui->navCancel, [this] { m_list->cancel(); }}};
+    for (const auto& [button, action] : navigator)
+        connect(button, &QToolButton::clicked, this,
+                [this, action = action] { m_actions.press(action); });
 }
+
+ServiceGrid::~ServiceGrid() = default;
 
 void ServiceGrid::attach(ClientDataSet& list, const Lookups& lookups, Messages& messages,
                          Actions actions)
@@ -134,60 +153,6 @@ void ServiceGrid::attach(ClientDataSet& list, const Lookups& lookups, Messages& 
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_model, signal, this, [this] { updateFooter(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateFooter(); });
-}
-
-QWidget* ServiceGrid::buildNavigator()
-{
-    // Move, append, delete, post, cancel.
-    auto* navigator = new QWidget(this);
-    navigator->setObjectName(QStringLiteral("cxGrid1Navigator"));
-    auto* navRow = new QHBoxLayout(navigator);
-    navRow->setContentsMargins(0, 2, 0, 0);
-    navRow->setSpacing(1);
-    auto nav = [&](const char* name, const QString& text, const QString& hint,
-                   std::function<void()> action) {
-        auto* b = new QToolButton(navigator);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, action] { m_actions.press(action); });
-        navRow->addWidget(b);
-    };
-    // On an empty list there is nowhere to move.
-    nav("navFirst", QStringLiteral("|◀"), QStringLiteral("รายการแรก"), [this] {
-        if (m_list->rowCount() > 0)
-            m_list->setRecNo(0);
-    });
-    nav("navPrior", QStringLiteral("◀"), QStringLiteral("รายการก่อนหน้า"), [this] {
-        if (m_list->rowCount() > 0)
-            m_list->setRecNo(std::max(0, m_list->recNo() - 1));
-    });
-    nav("navNext", QStringLiteral("▶"), QStringLiteral("รายการถัดไป"), [this] {
-        if (m_list->rowCount() > 0)
-            m_list->setRecNo(std::min(m_list->rowCount() - 1, m_list->recNo() + 1));
-    });
-    nav("navLast", QStringLiteral("▶|"), QStringLiteral("รายการสุดท้าย"), [this] {
-        if (m_list->rowCount() > 0)
-            m_list->setRecNo(m_list->rowCount() - 1);
-    });
-    // A new row is Add item's row: with its id, visit, HN, staff, place and date. A bare row
-    // would reach the table without its key.
-    nav("navAppend", QStringLiteral("+"), QStringLiteral("เพิ่มแถว"), [this] {
-        const int rows = m_list->rowCount();
-        m_actions.addRow();
-        if (m_list->rowCount() > rows) {
-            m_view->setFocus();
-            m_view->setCurrentIndex(m_model->index(m_list->recNo(), 2));
-        }
-    });
-    nav("navDelete", QStringLiteral("−"), QStringLiteral("ลบแถว"), [this] { deleteRow(); });
-    nav("navPost", QStringLiteral("✓"), QStringLiteral("บันทึกแถว"), [this] { m_list->post(); });
-    nav("navCancel", QStringLiteral("✗"), QStringLiteral("ยกเลิกการแก้ไข"),
-        [this] { m_list->cancel(); });
-    navRow->addStretch(1);
-    return navigator;
 }
 
 void ServiceGrid::deleteRow()

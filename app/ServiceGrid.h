@@ -6,12 +6,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ClientDataSet;
 class DataSetModel;
 class QLabel;
 class QTableView;
 struct Messages;
+namespace Ui {
+class ServiceGrid;
+}
 
 class ServiceGrid : public QWidget
 {
@@ -34,6 +38,7 @@ public:
 
     // The grid's controls; the list and what the grid does come with attach.
     explicit ServiceGrid(QWidget* parent = nullptr);
+    ~ServiceGrid() override;
     // Shows the list with its lookup names and runs the grid's actions through the window's.
     void attach(ClientDataSet& list, const Lookups& lookups, Messages& messages, Actions actions);
 
@@ -42,10 +47,10 @@ public:
     void deleteRow();
 
 private:
-    QWidget* buildNavigator();
     void layOutColumns();
     void updateFooter();
 
+    std::unique_ptr<Ui::ServiceGrid> m_ui;
     ClientDataSet* m_list = nullptr;
     Messages* m_messages = nullptr;
     Actions m_actions;

@@ -1,5 +1,6 @@
 #pragma once
-// A step of the main window's start-up chain: a lost connection ends the chain with one message.
+// A step of the main window's start-up chain, where a lost connection ends the chain with one
+// message, and the set-up of the window's one-shot timers that run the steps.
 #include "base/Error.h"
 
 #include <QTimer>
@@ -32,4 +33,14 @@ void startStep(bool& stopped, std::initializer_list<QTimer*> chain, Step step)
                         e.text(),
                     e.code());
     }
+}
+
+// Makes timer one of the window's one-shot timers: precise (a coarse timer may fire 5% late, and
+// the chain's delays add up at every start), named, with its interval; each tick runs tick.
+template <typename Tick> void setUpTimer(QTimer& timer, const char* name, int interval, Tick tick)
+{
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setObjectName(QLatin1String(name));
+    timer.setInterval(interval);
+    QObject::connect(&timer, &QTimer::timeout, &timer, tick);
 }

@@ -1,7 +1,7 @@
 #include "app/TStart_f.h"
 
+#include "app/BannerPage.h"
 #include "app/ChecklistOpening.h"
-#include "app/CurrentPatient.h"
 #include "app/DateBox.h"
 #include "app/EntryBoxes.h"
 #include "app/HandlerGate.h"
@@ -37,7 +37,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-#include <algorithm>
 
 // The images live in the library's resources, which a static library must register itself.
 static void initResources()
@@ -46,9 +45,6 @@ static void initResources()
 }
 
 namespace {
-
-// The program's own page, installed beside the executable; the banner opens it.
-const char* const BannerPage = "Korvalen-help.html";
 
 // What busy looks like in this program: the wait pointer over every window.
 void showWaitPointer(bool busy)
@@ -84,7 +80,10 @@ void TStart_f::closeEvent(QCloseEvent* event)
     // updater has been started (it replaces this program, which must end).
     if (!m_updaterStarted) {
         bool drop = false;
-        m_gate->handle([&] { drop = mayDropRows(); });
+        m_gate->handle([&] {
+            const int unsaved = m_serviceList.unsavedCount();
+            drop = unsaved == 0 || m_messages.askYesNo(dropRowsQuestion(unsaved));
+        });
         if (!drop) {
             event->ignore();
             return;
@@ -96,12 +95,6 @@ void TStart_f::closeEvent(QCloseEvent* event)
 QString TStart_f::dropRowsQuestion(int rows)
 {
     return QStringLiteral("ยังไม่ได้บันทึก %1 รายการ ปิดโดยไม่บันทึกหรือไม่ ?").arg(rows);
-}
-
-bool TStart_f::mayDropRows()
-{
-    const int unsaved = m_serviceList.unsavedCount();
-    return unsaved == 0 || m_messages.askYesNo(dropRowsQuestion(unsaved));
 }
 
 bool TStart_f::isIdle() const
@@ -129,23 +122,19 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // Precise: a coarse timer may fire 5% late, and the chain's delays add up at every start.
-    const auto setUpTimer = [this](QTimer& timer, const char* name, int interval, auto step) {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setObjectName(QLatin1String(name));
-        timer.setInterval(interval);
-        connect(&timer, &QTimer::timeout, this, [this, step] { m_gate->act(step); });
-    };
     const auto chainStep = [this](void (TStart_f::*step)()) {
         return [this, step] {
-            startStep(m_startStopped, {&recheck, &Timer1, &Timer_start},
-                      [this, step] { (this->*step)(); });
+            m_gate->act([this, step] {
+                startStep(m_startStopped, {&recheck, &Timer1, &Timer_start},
+                          [this, step] { (this->*step)(); });
+            });
         };
     };
     setUpTimer(recheck, "recheck", 300, chainStep(&TStart_f::recheckTimer));
     setUpTimer(Timer1, "Timer1", 100, chainStep(&TStart_f::Timer1Timer));
     setUpTimer(Timer_start, "Timer_start", 100, chainStep(&TStart_f::Timer_startTimer));
-    setUpTimer(CloseTimer, "CloseTimer", 100, [this] { CloseTimerTimer(); });
+    setUpTimer(CloseTimer, "CloseTimer", 100,
+               [this] { m_gate->act([this] { CloseTimerTimer(); }); });
     m_gate = new HandlerGate(*this, m_messages);
     QCoreApplication::instance()->installEventFilter(new PressFilter(this));
 
@@ -273,11 +262,6 @@ void TStart_f::openConnectionDialog()
     dialog.exec();
 }
 
-ConnectionValues TStart_f::connectionValues() const
-{
-    return m_connection;
-}
-
 void TStart_f::keepAndConnect(const ConnectionValues& values)
 {
     m_connection = values;
@@ -354,16 +338,7 @@ void TStart_f::visitContextStep()
 void TStart_f::showPatient(const std::optional<QString>& name)
 {
     m_patient.read(fhn, name);
-    // The refusal's Thai part in red; the detail is for the message box.
-    m_ui->patientLine->setStyleSheet(m_patient.found() ? QStringLiteral("color: #0b3d91;")
-                                                       : QStringLiteral("color: #c00000;"));
-    m_ui->patientLine->setText(m_patient.line());
-    m_ui->patientLine->setAccessibleName(m_ui->patientLine->text());
-}
-
-QString TStart_f::patientRefusal() const
-{
-    return m_patient.refusal();
+    m_patient.show(*m_ui->patientLine);
 }
 
 void TStart_f::presetStaff()
@@ -403,14 +378,7 @@ void TStart_f::CloseTimerTimer()
 
 void TStart_f::Image2Click()
 {
-    // Without the page (a copy of the bare executable) the banner opens nothing rather than an
-    // error in the browser.
-    const QString page =
-        QFileInfo(m_platform.executablePath()).absoluteDir().filePath(QLatin1String(BannerPage));
-    if (!QFileInfo::exists(page))
-        return;
-    m_platform.runProgram(QStringLiteral("open"), QDir::toNativeSeparators(page), QString(),
-                          ShowMode::Normal, QString());
+    openBannerPage(m_platform);
 }
 
 void TStart_f::dxNavBar1Item8Click()

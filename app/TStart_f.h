@@ -31,7 +31,7 @@ public:
 
     // The connection values the window keeps, read from the settings file or given by the
     // connection dialog.
-    ConnectionValues connectionValues() const;
+    ConnectionValues connectionValues() const { return m_connection; }
     QString fhn; // the current patient's HN
     int lc = 0;  // step of the navigation bar's slide; never reset
 
@@ -83,7 +83,7 @@ public:
     // Why nothing can be added for the patient the HIS published (none, or an HN that names no
     // patient): Thai first, then the detail; empty when there is a patient or start-up has not
     // read one yet.
-    QString patientRefusal() const;
+    QString patientRefusal() const { return m_patient.refusal(); }
     // The question asked before unsaved rows are dropped by closing.
     static QString dropRowsQuestion(int rows);
 
@@ -102,8 +102,6 @@ private:
     void visitContextStep();
     void presetStaff();
     void showPatient(const std::optional<QString>& name);
-    // True when closing loses nothing, or the user agrees to lose the unsaved rows.
-    bool mayDropRows();
     void fillLookups();
     void openConnectionDialog();
     // Keeps the five values in the window's fields and connects with them.

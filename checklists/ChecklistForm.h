@@ -8,11 +8,14 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class ChecklistList;
-class QPushButton;
 class TDSDM;
-class VerticalTabWidget;
 struct Messages;
+namespace Ui {
+class ChecklistForm;
+}
 
 class ChecklistForm : public QDialog
 {
@@ -23,6 +26,7 @@ public:
     ChecklistForm(const ChecklistDefinition& definition, TDSDM& dm, Messages& messages,
                   ServiceList& services, const Visit& visit, const ServiceEntry& entry,
                   QWidget* parent = nullptr);
+    ~ChecklistForm() override;
 
     QString fhn; // the patient, from the visit the opener gave
     QString fvn; // the visit
@@ -50,8 +54,9 @@ protected:
     Messages& messages() { return m_messages; }
 
 private:
-    QWidget* buildTabs();
-    QWidget* buildBottomBar();
+    // Adds the tab's page to the tab control: the tab's list, under the tick-all strip on the tab
+    // that has one.
+    void addPage(int tab);
     void placeWindow();
     // True when nothing ticked would be lost, or the user agrees to lose it.
     bool mayDropTicks();
@@ -64,7 +69,6 @@ private:
     Checklist m_checklist;
     bool m_saving = false;
 
-    VerticalTabWidget* cxPageControl1 = nullptr;
+    std::unique_ptr<Ui::ChecklistForm> m_ui;
     QList<ChecklistList*> m_lists;
-    QPushButton* cxButton2 = nullptr;
 };

@@ -13,10 +13,17 @@ namespace {
 class HorizontalTextTabBar : public QTabBar
 {
 public:
-    HorizontalTextTabBar(int tabHeight, int maxStripWidth, QWidget* parent)
-        : QTabBar(parent), m_tabHeight(tabHeight), m_maxStripWidth(maxStripWidth)
+    explicit HorizontalTextTabBar(QWidget* parent) : QTabBar(parent) { setExpanding(false); }
+
+    void setTabHeight(int height)
     {
-        setExpanding(false);
+        m_tabHeight = height;
+        updateGeometry();
+    }
+    void setMaxStripWidth(int width)
+    {
+        m_maxStripWidth = width;
+        updateGeometry();
     }
 
 protected:
@@ -103,18 +110,27 @@ private:
         return std::clamp(m_widest + 2 * TextPadding, 100, limit);
     }
 
-    int m_tabHeight;
-    int m_maxStripWidth;
+    int m_tabHeight = 25;
+    int m_maxStripWidth = 300;
     mutable int m_widest = 0;
 };
 
 } // namespace
 
-VerticalTabWidget::VerticalTabWidget(int tabHeight, int maxStripWidth, QWidget* parent)
-    : QTabWidget(parent)
+VerticalTabWidget::VerticalTabWidget(QWidget* parent) : QTabWidget(parent)
 {
-    setTabBar(new HorizontalTextTabBar(tabHeight, maxStripWidth, this));
+    setTabBar(new HorizontalTextTabBar(this));
     setTabPosition(QTabWidget::West);
+}
+
+void VerticalTabWidget::setTabHeight(int height)
+{
+    static_cast<HorizontalTextTabBar*>(tabBar())->setTabHeight(height);
+}
+
+void VerticalTabWidget::setMaxStripWidth(int width)
+{
+    static_cast<HorizontalTextTabBar*>(tabBar())->setMaxStripWidth(width);
 }
 
 int VerticalTabWidget::addPage(QWidget* page, const QString& caption)

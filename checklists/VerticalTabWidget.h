@@ -7,9 +7,13 @@ class VerticalTabWidget : public QTabWidget
 {
     Q_OBJECT
 public:
-    // tabHeight: the height of every tab; maxStripWidth: the widest the tab strip may grow for
-    // long captions, which then wrap or are cut short (the whole caption is the tab's tooltip).
-    VerticalTabWidget(int tabHeight, int maxStripWidth, QWidget* parent = nullptr);
+    explicit VerticalTabWidget(QWidget* parent = nullptr);
+
+    // The height of every tab.
+    void setTabHeight(int height);
+    // The widest the tab strip may grow for long captions, which then wrap or are cut short (the
+    // whole caption is the tab's tooltip).
+    void setMaxStripWidth(int width);
 
     // Adds a page whose caption is also its tooltip.
     int addPage(QWidget* page, const QString& caption);

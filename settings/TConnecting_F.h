@@ -7,14 +7,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 struct Messages;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
+namespace Ui {
+class TConnecting_F;
+}
 
 // Declares no signals, slots or properties of its own (its handlers are connected by
 // pointer to member), so it needs no meta-object of its own.
@@ -24,6 +22,7 @@ public:
     TConnecting_F(const QString& settingsFilePath, Messages& messages,
                   std::function<void(const ConnectionValues&)> onConnect,
                   QWidget* parent = nullptr);
+    ~TConnecting_F() override;
 
     // Fills the boxes from the settings file; without a file every box keeps its preset.
     void FormCreate();
@@ -33,22 +32,8 @@ public:
     void cxButton2Click();
 
 private:
-    void buildLayout();
-
+    std::unique_ptr<Ui::TConnecting_F> m_ui;
     QString m_settingsFilePath;
     Messages& m_messages;
     std::function<void(const ConnectionValues&)> m_onConnect;
-
-    QLineEdit* host_hosxp = nullptr;
-    QLineEdit* db_hosxp = nullptr;
-    QLineEdit* user_hosxp = nullptr;
-    QLineEdit* password_hosxp = nullptr;
-    QSpinBox* port_hosxp = nullptr;
-    QCheckBox* use_UTF8 = nullptr;
-    QPushButton* cxButton1 = nullptr;
-    QPushButton* cxButton2 = nullptr;
-    QGroupBox* defaultsGroup = nullptr;
-    QCheckBox* open_printserver = nullptr;
-    QComboBox* scale_opdcard = nullptr;
-    QComboBox* mode_opdcard = nullptr;
 };
