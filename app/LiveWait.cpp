@@ -156,7 +156,14 @@ void LiveWait::wait(const std::function<void()>& call)
                 m_statusLine(waitingText(++seconds));
         });
         shown.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The application quitting tells every running loop to end, this one too: it goes on
+        // until the call has ended, since the call is using the job and the connection.
+        for (;;) {
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            const std::lock_guard check(m_worker->mutex);
+            if (job.done)
+                break;
+        }
         shown.stop();
         if (seconds > 0 && m_statusLine)
             m_statusLine(QString());
