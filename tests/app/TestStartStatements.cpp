@@ -5,6 +5,7 @@
 // keep their order.
 #include "support/StartFixture.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -15,6 +16,8 @@ class TestStartStatements : public QObject
 private slots:
     void sendsTheRecordedStatements_data();
     void sendsTheRecordedStatements();
+    void refusedReadInsideABatchIsSaidAsBefore_data();
+    void refusedReadInsideABatchIsSaidAsBefore();
 };
 
 namespace {
@@ -106,6 +109,53 @@ void TestStartStatements::sendsTheRecordedStatements()
     sortedExpected.sort();
     QVERIFY2(sortedSent == sortedExpected, qPrintable(difference(sent, expected)));
     QCOMPARE(writesOf(sent), writesOf(expected));
+}
+
+void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("after");
+    // The department's look-up is guarded: its failure says nothing. It goes in the middle of the
+    // snapshot's second round trip; the user's look-up after it was not run there, and runs
+    // when the snapshot comes to it.
+    QTest::newRow("guarded: kskdepartment missing")
+        << "kskdepartment" << QStringList()
+        << "select department from kskdepartment where depcode = '010'"
+        << "select force_diagnosis from doctor where code = '0001'";
+    // The income look-ups end the first group of settings with its message; the access right,
+    // the user's settings and the keys of the second group after them run all the same.
+    QTest::newRow("ends the first group: income missing")
+        << "income" << QStringList{"Error While Init Start HN and AN Number"}
+        << "select income from income where income_group=14"
+        << "select count(rightname) as cc from accessoperation  where rightname='ADMIN' ";
+}
+
+void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, refused);
+    QFETCH(QString, after);
+    StartFixture f;
+    f.db.exec("DROP TABLE " + table);
+    QStringList sent;
+    f.window().DSDM().DSDBConnection.setObserver([&sent](const QString& sql) { sent << sql; });
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.messages.texts, messages);
+    // The refused read went once; the read after it went with it, was not run, and went again.
+    QCOMPARE(sent.count(refused), 1);
+    QCOMPARE(sent.count(after), 2);
+    // What the snapshot does after the failure is done: the right registered, the keys of the
+    // second group and of the image database added, the staff box preset.
+    QCOMPARE(f.db.value("select count(*) from accessoperation where rightname='ADMIN'").toInt(), 1);
+    QCOMPARE(f.db.value("select count(*) from sys_var where sys_name in ('lab_link_bloodgr', "
+                        "'SEPARATE_IMAGE_SERVER')")
+                 .toInt(),
+             2);
+    QCOMPARE(f.find<QComboBox>("cxLookupComboBox1")->currentText(), QString("พยาบาลสมศรี มีสุข"));
+    QCOMPARE(f.window().panelText(7), QString("000012345 : นางบุญมี ศรีสุข"));
 }
 
 QTEST_MAIN(TestStartStatements)
