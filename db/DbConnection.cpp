@@ -336,6 +336,8 @@ void DbConnection::send(const QString& sql, const QStringList& observed)
         for (const QString& statement : observed)
             m_observer(statement);
     }
+    if (m_roundTripObserver)
+        m_roundTripObserver(observed.isEmpty() ? QStringList{sql} : observed);
     const QByteArray bytes = sql.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
         fail(sql);
