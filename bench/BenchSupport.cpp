@@ -52,8 +52,7 @@ RawConnection::RawConnection(const ConnectionValues& p)
     mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (!mysql_real_connect(m_mysql, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
                             p.password.toUtf8().constData(), p.db.toUtf8().constData(),
-                            p.port.toUInt(), nullptr,
-                            CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS))
+                            p.port.toUInt(), nullptr, CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS))
         qFatal("raw connect: %s", mysql_error(m_mysql));
 }
 

@@ -104,11 +104,3 @@ std::optional<DataPacket> ReadAhead::take(const QString& sentText)
         throw Error(QStringLiteral("The server did not answer: ") + sentText);
     return std::move(e.packet);
 }
-
-int ReadAhead::untaken() const
-{
-    int n = 0;
-    for (const Entry& e : m_entries)
-        n += e.taken ? 0 : 1;
-    return n;
-}

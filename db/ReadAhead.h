@@ -36,8 +36,6 @@ public:
     // For the query layer: the answer to a read (as sent, quotes converted) sent ahead and not
     // yet taken, taken now; none when it was not sent ahead. Throws the error the server gave it.
     std::optional<DataPacket> take(const QString& sentText);
-    // Reads sent ahead that no statement of the step took.
-    int untaken() const;
 
 private:
     enum class State { NotRun, Answered, Failed };

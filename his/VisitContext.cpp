@@ -272,14 +272,26 @@ constexpr int HomeIncome = 4;
 // The sys_var keys of the second group; the resync check needs the sixth.
 const QStringList& groupBKeys()
 {
-    static const QStringList keys = names(
-        {"dm_clinic_code",        "doctor_fee_icode1",     "doctor_fee_icode2",
-         "check_chronic_visit",   "disable_vn_lock",       "run_resync_vn_script",
-         "vn_lock_timeout",       "hn_digit",              "dm_clinic_code",
-         "ht_clinic_code",        "base_web_url",          "drug_nc_paidst",
-         "hide_item_price",       "lock_vn_when_paid",     "alert_arrear_opd",
-         "new_patient_fee_icode", "print_nondrug_sticker", "NURSE_SERVICE_INCOME",
-         "non_drug_account_income", "lab_link_bloodgr"});
+    static const QStringList keys = names({"dm_clinic_code",
+                                           "doctor_fee_icode1",
+                                           "doctor_fee_icode2",
+                                           "check_chronic_visit",
+                                           "disable_vn_lock",
+                                           "run_resync_vn_script",
+                                           "vn_lock_timeout",
+                                           "hn_digit",
+                                           "dm_clinic_code",
+                                           "ht_clinic_code",
+                                           "base_web_url",
+                                           "drug_nc_paidst",
+                                           "hide_item_price",
+                                           "lock_vn_when_paid",
+                                           "alert_arrear_opd",
+                                           "new_patient_fee_icode",
+                                           "print_nondrug_sticker",
+                                           "NURSE_SERVICE_INCOME",
+                                           "non_drug_account_income",
+                                           "lab_link_bloodgr"});
     return keys;
 }
 constexpr int RunResync = 5;
@@ -388,12 +400,10 @@ void sendSnapshotReadsAhead(TDSDM& dm, ReadAhead& ahead)
             // the first group stops before this lookup
         }
     }
-    if (const std::optional<QString> homeIncome =
-            keyAhead(ahead, groupAKeys()[HomeIncome]))
+    if (const std::optional<QString> homeIncome = keyAhead(ahead, groupAKeys()[HomeIncome]))
         second << lookupSql("income", *homeIncome, "name", "income");
     const QStringList rightReads = accessRightReads(dm, admin);
-    if (const DataPacket* right = ahead.peek(rightReads[0]);
-        right && !registersAccessRight(*right))
+    if (const DataPacket* right = ahead.peek(rightReads[0]); right && !registersAccessRight(*right))
         second << rightReads;
     if (const DataPacket* doctor = ahead.peek(doctorCodeSql(dm, false)))
         second << lookupSql("code", firstValue(*doctor).toString(), "force_diagnosis", "doctor");

@@ -43,8 +43,7 @@ void TestRoundTrips::actionsCostTheirDependencies_data()
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("most");
     // The first start on a database adds the HIS's setting keys one by one.
-    QTest::newRow("first start: the HIS's setting keys added")
-        << int(Action::FirstStart) << 97;
+    QTest::newRow("first start: the HIS's setting keys added") << int(Action::FirstStart) << 97;
     // Two connections side by side (five); the user and the lists (two); the header, the
     // published build and the patient (five); the HIS settings snapshot (three).
     QTest::newRow("start-up: two connections, user, lists, version, patient, snapshot")

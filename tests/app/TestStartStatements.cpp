@@ -85,8 +85,7 @@ void TestStartStatements::sendsTheRecordedStatements()
     StartFixture f;
     QStringList sent;
     auto record = [&sent](StartFixture& s) {
-        s.window().DSDM().DSDBConnection.setObserver(
-            [&sent](const QString& sql) { sent << sql; });
+        s.window().DSDM().DSDBConnection.setObserver([&sent](const QString& sql) { sent << sql; });
     };
     std::unique_ptr<StartFixture> again;
     if (section == QLatin1String("start again")) {
