@@ -277,6 +277,7 @@ void TStart_f::closeProgram()
 
 void TStart_f::LoadSessionUser()
 {
+    const auto ahead = sendUserReadsAhead(*m_dm);
     panel(3)->setText(findLoggedInUser(*m_dm));
     showConnectionPanels();
     pp_special_service_place_type_cds.load(readPlaces(*m_dm));
@@ -294,6 +295,7 @@ void TStart_f::Timer1Timer()
     Timer1.stop();
     showConnectionPanels();
     Timer_start.start();
+    const auto ahead = sendTickReadsAhead(*m_dm);
     m_ui->cxDateEdit1->setValue(QDateTime::currentDateTime());
     m_ui->hospital_name->setText(readHospitalHeader(*m_dm));
     const bool newer = checkPublishedBuild(*m_dm);

@@ -1,7 +1,8 @@
 // The general checklist form: shown and loaded (twenty tabs) against a bare Qt dialog with twenty
 // tab grids of the same rows and the twenty selects sent by plain Connector/C; and a save of 100
 // ticked codes against the same statements (same-day tests, serial numbers) sent by plain
-// Connector/C.
+// Connector/C. The plain client sends them in the program's round trips: the same statements
+// one at a time would measure the round trips the program saves, not its own cost.
 #include "BenchSupport.h"
 
 #include "checklists/Checklist.h"
@@ -34,16 +35,14 @@ int main(int argc, char* argv[])
     const int runs = 7;
 
     // Opening: construction, the twenty loads and the first paint.
-    QList<QByteArray> selects;
+    bench::RoundTrips selects;
     QVector<int> rowsPerTab;
     QVector<double> openTimes, bareTimes, selectTimes;
     for (int run = 0; run < runs; ++run) {
         ServiceList services;
         services.load(dm, Visit{QStringLiteral("OPEN"), QStringLiteral("000000000000")});
-        dm.DSDBConnection.setObserver([&](const QString& sql) {
-            if (run == 0)
-                selects << sql.toUtf8();
-        });
+        if (run == 0)
+            bench::recordRoundTrips(dm.DSDBConnection, selects);
         QElapsedTimer clock;
         clock.start();
         {
@@ -57,7 +56,7 @@ int main(int argc, char* argv[])
                 for (int t = 0; t < form.checklist().tabCount(); ++t)
                     rowsPerTab << form.checklist().table(t).rowCount();
         }
-        dm.DSDBConnection.setObserver(nullptr);
+        dm.DSDBConnection.setRoundTripObserver(nullptr);
 
         clock.restart();
         {
@@ -85,14 +84,12 @@ int main(int argc, char* argv[])
             QApplication::processEvents();
             bareTimes << clock.nsecsElapsed() / 1e6;
         }
-        selectTimes << bench::medianMicros(1, 1, [&] {
-                           for (const QByteArray& s : selects)
-                               raw.run(s);
-                       }) / 1000.0;
+        selectTimes << bench::medianMicros(1, 1, [&] { raw.replay(selects); }) / 1000.0;
     }
 
     // Saving 100 ticked codes for a patient with no rows today.
-    QVector<double> saveTimes, saveFloor;
+    QVector<double> saveTimes, saveFloor, oneByOne;
+    int saveTrips = 0;
     for (int run = 0; run < runs; ++run) {
         const QString hn = QStringLiteral("TICK%1").arg(run);
         ServiceList services;
@@ -111,19 +108,22 @@ int main(int argc, char* argv[])
                 table.post();
             }
         }
-        QList<QByteArray> statements;
-        dm.DSDBConnection.setObserver([&](const QString& sql) { statements << sql.toUtf8(); });
+        bench::RoundTrips trips;
+        bench::recordRoundTrips(dm.DSDBConnection, trips);
         QElapsedTimer clock;
         clock.start();
         checklist.save(dm, services, visit, entry, messages);
         saveTimes << clock.nsecsElapsed() / 1e6;
-        dm.DSDBConnection.setObserver(nullptr);
+        dm.DSDBConnection.setRoundTripObserver(nullptr);
         if (services.pp_special_cds.changeCount() != 100)
             qFatal("the save added %d rows, not 100", services.pp_special_cds.changeCount());
-        saveFloor << bench::medianMicros(1, 1, [&] {
-                         for (const QByteArray& s : statements)
-                             raw.run(s);
-                     }) / 1000.0;
+        saveTrips = int(trips.size());
+        saveFloor << bench::medianMicros(1, 1, [&] { raw.replay(trips); }) / 1000.0;
+        bench::RoundTrips single;
+        for (const QList<QByteArray>& trip : trips)
+            for (const QByteArray& statement : trip)
+                single << QList<QByteArray>{statement};
+        oneByOne << bench::medianMicros(1, 1, [&] { raw.replay(single); }) / 1000.0;
     }
 
     const double open = bench::median(openTimes), bare = bench::median(bareTimes),
@@ -133,7 +133,9 @@ int main(int argc, char* argv[])
                   1.3 * (bare + sql), QStringLiteral("ms"));
     bench::note(QStringLiteral("  bare dialog, twenty tab grids"), bare, QStringLiteral("ms"));
     bench::note(QStringLiteral("  twenty selects, plain client"), sql, QStringLiteral("ms"));
-    bench::report(QStringLiteral("save of 100 ticked codes"), bench::median(saveTimes),
-                  bench::median(saveFloor), QStringLiteral("ms"));
+    bench::report(QStringLiteral("save of 100 ticked codes (%1 round trips)").arg(saveTrips),
+                  bench::median(saveTimes), bench::median(saveFloor), QStringLiteral("ms"));
+    bench::note(QStringLiteral("  its statements one per round trip"), bench::median(oneByOne),
+                QStringLiteral("ms"));
     return 0;
 }

@@ -44,8 +44,10 @@ int main(int argc, char* argv[])
             raw.run(s);
     });
 
-    // Save all of 100 rows against the same INSERTs sent by the plain client.
-    QVector<double> saveSamples, insertSamples;
+    // Save all of 100 rows against the same INSERTs (each with its SHOW WARNINGS) sent by the
+    // plain client in the program's round trips.
+    QVector<double> saveSamples, insertSamples, oneByOneSamples;
+    int saveTrips = 0;
     const int saveRuns = 21;
     for (int run = 0; run < saveRuns; ++run) {
         const QString hn = QStringLiteral("SAVE%1").arg(run);
@@ -61,17 +63,21 @@ int main(int argc, char* argv[])
         const QString sql =
             QStringLiteral("select * from pp_special   where vn=\"000000000000\" and hn=\"") + hn +
             QStringLiteral("\"");
-        QList<QByteArray> inserts;
-        dm.DSDBConnection.setObserver([&](const QString& text) { inserts << text.toUtf8(); });
+        bench::RoundTrips inserts;
+        bench::recordRoundTrips(dm.DSDBConnection, inserts);
         list.saveAll(dm);
-        dm.DSDBConnection.setObserver(nullptr);
+        dm.DSDBConnection.setRoundTripObserver(nullptr);
+        saveTrips = int(inserts.size());
+        bench::RoundTrips single;
+        for (const QList<QByteArray>& trip : inserts)
+            for (const QByteArray& statement : trip)
+                single << QList<QByteArray>{statement};
         const QByteArray cleanUp = "DELETE FROM pp_special WHERE hn LIKE 'SAVE%'";
         auto timeFloor = [&] {
             raw.run(cleanUp);
-            insertSamples << bench::medianMicros(1, 1, [&] {
-                for (const QByteArray& s : inserts)
-                    raw.run(s);
-            });
+            insertSamples << bench::medianMicros(1, 1, [&] { raw.replay(inserts); });
+            raw.run(cleanUp);
+            oneByOneSamples << bench::medianMicros(1, 1, [&] { raw.replay(single); });
         };
         auto timeProgram = [&] {
             raw.run(cleanUp);
@@ -91,7 +97,10 @@ int main(int argc, char* argv[])
     bench::header();
     bench::report(QStringLiteral("QueryData, one code-set query"), layerQuery, rawQuery);
     bench::report(QStringLiteral("NextSerialNumber (5 statements)"), layerSerial, rawSerial);
-    bench::report(QStringLiteral("Save all of 100 rows"), bench::median(saveSamples) / 1000,
-                  bench::median(insertSamples) / 1000, QStringLiteral("ms"));
+    bench::report(QStringLiteral("Save all of 100 rows (%1 round trips)").arg(saveTrips),
+                  bench::median(saveSamples) / 1000, bench::median(insertSamples) / 1000,
+                  QStringLiteral("ms"));
+    bench::note(QStringLiteral("  its statements one per round trip"),
+                bench::median(oneByOneSamples) / 1000, QStringLiteral("ms"));
     return 0;
 }

@@ -1,6 +1,7 @@
 // Start-up: from process start to "ready" (the start-up chain over, lists loaded, boxes preset)
 // and the process's peak memory, against a bare Qt window with the same kinds of widgets, the
-// chain's fixed timer delays, and the start-up's own statements replayed by plain Connector/C.
+// chain's fixed timer delays, and the start-up's own statements replayed by plain Connector/C in
+// the round trips the program sent them in.
 // Also a patient with 2,000 earlier rows in a pp_special table of 1,000,000 rows.
 //   BenchStartUp                      runs everything and prints the table
 //   BenchStartUp --child DB STMTFILE  one program start (prints "ready <ms> <peak KiB>")
@@ -70,8 +71,10 @@ int runProgram(const QString& database, const QString& statementFile)
     platform.executable = folder.filePath(QStringLiteral("Korvalen"));
     platform.temp = folder.path() + QLatin1Char('/');
     TStart_f window(messages, platform);
+    // Each round trip as the program sent it: its statements together.
     QStringList statements;
-    window.DSDM().DSDBConnection.setObserver([&](const QString& sql) { statements << sql; });
+    window.DSDM().DSDBConnection.setRoundTripObserver(
+        [&](const QStringList& trip) { statements << trip.join(QStringLiteral(";\n")); });
     window.show();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -182,13 +185,11 @@ double replayMs(const QString& database, const QString& statementFile)
     }
     if (!current.isEmpty())
         joined << current;
+    bench::RoundTrips trips;
+    for (const QByteArray& trip : joined)
+        trips << QList<QByteArray>{trip};
     bench::RawConnection raw(bench::serverParams(database));
-    return bench::medianMicros(5, 1,
-                               [&] {
-                                   for (const QByteArray& s : joined)
-                                       raw.run(s, true);
-                               }) /
-           1000.0;
+    return bench::medianMicros(5, 1, [&] { raw.replay(trips, true); }) / 1000.0;
 }
 
 } // namespace

@@ -52,7 +52,7 @@ RawConnection::RawConnection(const ConnectionValues& p)
     mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (!mysql_real_connect(m_mysql, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
                             p.password.toUtf8().constData(), p.db.toUtf8().constData(),
-                            p.port.toUInt(), nullptr, CLIENT_FOUND_ROWS))
+                            p.port.toUInt(), nullptr, CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS))
         qFatal("raw connect: %s", mysql_error(m_mysql));
 }
 
@@ -70,6 +70,52 @@ void RawConnection::run(const QByteArray& sql, bool ignoreErrors)
         }
         mysql_free_result(r);
     }
+}
+
+void RawConnection::replay(const RoundTrips& trips, bool ignoreErrors)
+{
+    for (const QList<QByteArray>& trip : trips) {
+        QByteArray text;
+        for (const QByteArray& statement : trip)
+            text += (text.isEmpty() ? QByteArray() : QByteArray(";\n")) + statement;
+        if (mysql_real_query(m_mysql, text.constData(), text.size()) != 0) {
+            if (!ignoreErrors)
+                qFatal("raw query: %s", mysql_error(m_mysql));
+            continue;
+        }
+        for (;;) {
+            if (MYSQL_RES* r = mysql_store_result(m_mysql)) {
+                while (mysql_fetch_row(r)) {
+                }
+                mysql_free_result(r);
+            }
+            if (!mysql_more_results(m_mysql))
+                break;
+            if (mysql_next_result(m_mysql) > 0) {
+                if (!ignoreErrors)
+                    qFatal("raw query: %s", mysql_error(m_mysql));
+                break;
+            }
+        }
+    }
+}
+
+void recordRoundTrips(DbConnection& connection, RoundTrips& trips)
+{
+    connection.setRoundTripObserver([&trips](const QStringList& statements) {
+        QList<QByteArray> trip;
+        for (const QString& s : statements)
+            trip << s.toUtf8();
+        trips << trip;
+    });
+}
+
+int statementCount(const RoundTrips& trips)
+{
+    int n = 0;
+    for (const QList<QByteArray>& trip : trips)
+        n += int(trip.size());
+    return n;
 }
 
 double medianMicros(int runs, int perRun, const std::function<void()>& body)

@@ -29,6 +29,13 @@ struct Session
     TDSDM dm;
 };
 
+// What a connection sent, one entry per round trip: the statements that went together.
+using RoundTrips = QList<QList<QByteArray>>;
+// Records the round trips of the connection into `trips` (until the observer is taken off).
+void recordRoundTrips(DbConnection& connection, RoundTrips& trips);
+// How many statements the round trips hold.
+int statementCount(const RoundTrips& trips);
+
 // A plain Connector/C connection: the floor every figure is compared with.
 class RawConnection
 {
@@ -37,6 +44,10 @@ public:
     ~RawConnection();
     // Sends one statement and reads (and frees) its whole result.
     void run(const QByteArray& sql, bool ignoreErrors = false);
+    // Sends the statements of each round trip together, as the program sent them, and reads
+    // every answer: the program's work with nothing of the program's own.
+    // A trip the server refuses ends there, as the program's would.
+    void replay(const RoundTrips& trips, bool ignoreErrors = false);
     st_mysql* handle() const { return m_mysql; }
 
 private:

@@ -349,6 +349,8 @@ void DbConnection::send(const QString& sql, const QStringList& observed)
         for (const QString& statement : observed)
             m_observer(statement);
     }
+    if (m_roundTripObserver)
+        m_roundTripObserver(observed.isEmpty() ? QStringList{sql} : observed);
     const QByteArray bytes = sql.toUtf8();
     if (ServerWait::result<int>(
             [&] { return mysql_real_query(m_mysql, bytes.constData(), bytes.size()); }) != 0)

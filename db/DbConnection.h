@@ -131,6 +131,12 @@ public:
     {
         m_observer = std::move(observer);
     }
+    // Sees the statements of each round trip together, just before they are sent (benchmarks:
+    // a floor sends the same round trips).
+    void setRoundTripObserver(std::function<void(const QStringList&)> observer)
+    {
+        m_roundTripObserver = std::move(observer);
+    }
 
     // Readies the client library once, before connections are opened on several threads.
     static void initLibrary();
@@ -166,4 +172,5 @@ private:
     QString m_lost;              // why the connection went down, for the statements that follow
     unsigned int m_warnings = 0; // of the last statement read
     std::function<void(const QString&)> m_observer;
+    std::function<void(const QStringList&)> m_roundTripObserver;
 };

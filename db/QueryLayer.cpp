@@ -1,6 +1,7 @@
 #include "db/QueryLayer.h"
 
 #include "base/DailyLog.h"
+#include "db/ReadAhead.h"
 #include "db/TDSDM.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,9 @@ DataPacket QueryData(TDSDM& dm, const QString& sql)
     pumpMessages();
     QMutexLocker locker(&queryLock());
     const QString text = ConvertQuotes(sql);
+    if (ReadAhead* ahead = dm.readAhead(); ahead && !isCommandText(sql))
+        if (std::optional<DataPacket> answer = ahead->take(text))
+            return std::move(*answer);
     try {
         if (isCommandText(sql)) {
             dm.DSDBConnection.execute(text);
@@ -235,13 +239,42 @@ QVector<DataPacket> QueryBatch(TDSDM& dm, const QStringList& sqls)
     for (const QString& sql : sqls)
         texts << ConvertQuotes(sql);
     QVector<DataPacket> packets;
+    // The answers of the reads the step sent ahead, in order; the statements from the first one
+    // that was not sent ahead on go now.
+    const auto doneSoFar = [&packets] {
+        QVector<StatementResult> done;
+        for (const DataPacket& p : packets)
+            done << StatementResult{p};
+        return done;
+    };
+    if (ReadAhead* ahead = dm.readAhead()) {
+        while (packets.size() < sqls.size() && !isCommandText(sqls[packets.size()])) {
+            std::optional<DataPacket> answer;
+            try {
+                answer = ahead->take(texts[packets.size()]);
+            } catch (const ConnectionError&) {
+                throw;
+            } catch (const Error& e) {
+                throw BatchError(e, int(packets.size()), doneSoFar());
+            }
+            if (!answer)
+                break;
+            packets << std::move(*answer);
+        }
+    }
+    const int answered = int(packets.size());
+    if (answered == texts.size())
+        return packets;
     try {
-        for (StatementResult& answer : dm.DSDBConnection.batch(texts))
+        for (StatementResult& answer : dm.DSDBConnection.batch(texts.mid(answered)))
             packets << std::move(answer.packet);
     } catch (const BatchError& e) {
+        const int at = answered + e.failedAt;
+        QVector<StatementResult> done = doneSoFar();
+        done += e.done;
         if (!isUnstorableTextError(e.code()))
-            throw;
-        throw BatchError(explainedError(e, texts.value(e.failedAt)), e.failedAt, e.done);
+            throw BatchError(e, at, done);
+        throw BatchError(explainedError(e, texts.value(at)), at, done);
     }
     return packets;
 }

@@ -5,8 +5,11 @@
 #include "db/DbConnection.h"
 #include "db/SessionValues.h"
 
+#include <QVector>
+
 struct Messages;
 struct Platform;
+class ReadAhead;
 
 class TDSDM
 {
@@ -39,8 +42,15 @@ public:
     Messages& messages;
     Platform& platform;
 
+    // The reads the running step sent ahead, when it did (the innermost step's, when one runs
+    // nested inside another); the query layer takes their answers from there.
+    ReadAhead* readAhead() const { return m_readAheads.isEmpty() ? nullptr : m_readAheads.last(); }
+
 private:
+    friend class ReadAhead;
     void DataModuleCreate();
+
+    QVector<ReadAhead*> m_readAheads;
 };
 
 // Converts a decimal text to an int as the HIS front end does; throws

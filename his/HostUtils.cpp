@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -46,12 +47,9 @@ QString valueSql(const QString& name)
 // The key's value from its two answers; a key not there is added with its name only.
 QString sysVarFrom(TDSDM& dm, const QString& name, const DataPacket& count, const DataPacket& value)
 {
+    if (const std::optional<QString> there = sysVarIn(count, value))
+        return *there;
     ClientDataSet ds;
-    ds.load(count);
-    if (ds.value(QStringLiteral("cc")).toInt() > 0) {
-        ds.load(value);
-        return text(ds.value(QStringLiteral("sys_value")));
-    }
     const QString sql = QStringLiteral("select * from sys_var where sys_name=") + sqlValue(name);
     load(dm, ds, sql);
     QCoreApplication::processEvents();
@@ -67,6 +65,24 @@ QString sysVarFrom(TDSDM& dm, const QString& name, const DataPacket& count, cons
 
 } // namespace
 
+QStringList sysVarReads(const QStringList& names)
+{
+    QStringList sql;
+    for (const QString& name : names)
+        sql << countSql(name) << valueSql(name);
+    return sql;
+}
+
+std::optional<QString> sysVarIn(const DataPacket& count, const DataPacket& value)
+{
+    ClientDataSet ds;
+    ds.load(count);
+    if (ds.value(QStringLiteral("cc")).toInt() <= 0)
+        return std::nullopt;
+    ds.load(value);
+    return text(ds.value(QStringLiteral("sys_value")));
+}
+
 QString GetSysVar(TDSDM& dm, const QString& name)
 {
     return GetSysVars(dm, {name}).first();
@@ -79,9 +95,7 @@ QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names)
         return values;
     QCoreApplication::processEvents();
     // The keys do not depend on each other: their counts and values go in one round trip.
-    QStringList sql;
-    for (const QString& name : names)
-        sql << countSql(name) << valueSql(name);
+    const QStringList sql = sysVarReads(names);
     QVector<DataPacket> answers;
     int refused = -1; // the key whose statement the server refused
     try {
@@ -144,40 +158,61 @@ namespace {
 
 QString hospitalValue(TDSDM& dm, const QString& sql)
 {
-    ClientDataSet ds;
-    load(dm, ds, sql);
-    return ds.rowCount() > 0 ? text(ds.value(QStringLiteral("hn"))) : QString();
+    return hospitalValueIn(QueryData(dm, sql));
 }
 
 } // namespace
 
+QString hospitalCodeSql()
+{
+    return QStringLiteral("select hospitalcode as hn from opdconfig");
+}
+
+QString hospitalNameSql()
+{
+    return QStringLiteral("select hospitalname as hn from opdconfig");
+}
+
+QString hospitalValueIn(const DataPacket& answer)
+{
+    ClientDataSet ds;
+    ds.load(answer);
+    return ds.rowCount() > 0 ? text(ds.value(QStringLiteral("hn"))) : QString();
+}
+
 QString GetHospitalCode(TDSDM& dm)
 {
-    dm.session.HospitalCode =
-        hospitalValue(dm, QStringLiteral("select hospitalcode as hn from opdconfig"));
+    dm.session.HospitalCode = hospitalValue(dm, hospitalCodeSql());
     return dm.session.HospitalCode;
 }
 
 QString GetHospitalName(TDSDM& dm)
 {
-    dm.session.HospitalName =
-        hospitalValue(dm, QStringLiteral("select hospitalname as hn from opdconfig"));
+    dm.session.HospitalName = hospitalValue(dm, hospitalNameSql());
     return dm.session.HospitalName;
+}
+
+QStringList accessRightReads(TDSDM& dm, const QString& rightName)
+{
+    return {QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
+                sqlValue(rightName) + QLatin1Char(' '),
+            QStringLiteral("select count(loginname) as cc from opduser"),
+            QStringLiteral("select accessright from opduser where loginname='") +
+                sqlEscaped(dm.session.LoginName) + QLatin1Char('\'')};
+}
+
+bool registersAccessRight(const DataPacket& rightCount)
+{
+    return firstValue(rightCount).toInt() == 0;
 }
 
 bool HasAccessRight(TDSDM& dm, const QString& rightName)
 {
     // The three reads do not depend on each other (nor on the registration, which adds a right
     // and reads no user): one round trip.
-    const QVector<DataPacket> read = QueryBatch(
-        dm,
-        {QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
-             sqlValue(rightName) + QLatin1Char(' '),
-         QStringLiteral("select count(loginname) as cc from opduser"),
-         QStringLiteral("select accessright from opduser where loginname='") +
-             sqlEscaped(dm.session.LoginName) + QLatin1Char('\'')});
+    const QVector<DataPacket> read = QueryBatch(dm, accessRightReads(dm, rightName));
     const auto count = [](const DataPacket& p) { return firstValue(p).toInt(); };
-    if (count(read[0]) == 0) {
+    if (registersAccessRight(read[0])) {
         const QString sql = QStringLiteral("select * from accessoperation limit 0");
         ClientDataSet ds;
         load(dm, ds, sql);
@@ -318,19 +353,25 @@ QString QueryValueList(TDSDM& dm, const QString& sql)
     return list.trimmed();
 }
 
+QString lookupFieldSql(const QString& keyColumn, const QString& keyValue,
+                       const QString& columnExpression, const QString& table)
+{
+    QString expression = columnExpression;
+    if (columnExpression.contains(QLatin1Char(':')))
+        expression = ColonField(columnExpression, 1) + QStringLiteral(" as ") +
+                     ColonField(columnExpression, 2);
+    return QStringLiteral("select ") + expression + QStringLiteral(" from ") + table +
+           QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ") + keyValue;
+}
+
 QString LookupField(TDSDM& dm, const QString& keyColumn, const QString& keyValue,
                     const QString& columnExpression, const QString& table)
 {
-    QString column = columnExpression;
-    QString expression = columnExpression;
-    if (columnExpression.contains(QLatin1Char(':'))) {
-        column = ColonField(columnExpression, 2);
-        expression = ColonField(columnExpression, 1) + QStringLiteral(" as ") + column;
-    }
+    const QString column = columnExpression.contains(QLatin1Char(':'))
+                               ? ColonField(columnExpression, 2)
+                               : columnExpression;
     ClientDataSet ds;
-    load(dm, ds,
-         QStringLiteral("select ") + expression + QStringLiteral(" from ") + table +
-             QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ") + keyValue);
+    load(dm, ds, lookupFieldSql(keyColumn, keyValue, columnExpression, table));
     // The column first: a missing one is said even when no row came back.
     if (ds.fieldIndex(column) < 0) {
         dm.messages.error(QStringLiteral("Error while get string ") +

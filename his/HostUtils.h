@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 class TDSDM;
+struct DataPacket;
 struct Platform;
 enum class ShowMode;
 
@@ -16,14 +18,27 @@ QString GetSysVar(TDSDM& dm, const QString& name);
 // GetSysVar of each name, the keys read together in one round trip; each key's failure is
 // reported as GetSysVar reports it, and a key after a failed one is still read.
 QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names);
+// The reads of GetSysVars, as it sends them.
+QStringList sysVarReads(const QStringList& names);
+// The value GetSysVar gives from the key's two answers when the key is there; none when it is
+// not (GetSysVar then adds it and gives the empty text).
+std::optional<QString> sysVarIn(const DataPacket& count, const DataPacket& value);
 // Creates the row when missing, then sets its value. Throws Error.
 void SetSysVar(TDSDM& dm, const QString& name, const QString& value);
 // opdconfig's hospital code and name; both are kept in dm.session.
 QString GetHospitalCode(TDSDM& dm);
 QString GetHospitalName(TDSDM& dm);
+// Their statements, and the value they keep from its answer.
+QString hospitalCodeSql();
+QString hospitalNameSql();
+QString hospitalValueIn(const DataPacket& answer);
 // Whether the logged-in user (dm.session.LoginName) has the right, or is an administrator;
 // registers an unknown right in accessoperation.
 bool HasAccessRight(TDSDM& dm, const QString& rightName);
+// The reads of HasAccessRight, as it sends them; whether the first one's answer makes it
+// register the right.
+QStringList accessRightReads(TDSDM& dm, const QString& rightName);
+bool registersAccessRight(const DataPacket& rightCount);
 // The next number of the serial, read at its column's width and taken under a table lock that is
 // always released. A number that cannot serve as a new key (at the end of the column's range,
 // below 1) throws Error.
@@ -37,6 +52,9 @@ QString QueryValueList(TDSDM& dm, const QString& sql);
 // "column:alias" selects column as alias.
 QString LookupField(TDSDM& dm, const QString& keyColumn, const QString& keyValue,
                     const QString& columnExpression, const QString& table);
+// The statement of LookupField.
+QString lookupFieldSql(const QString& keyColumn, const QString& keyValue,
+                       const QString& columnExpression, const QString& table);
 // Field n (1 to 10) of a colon-separated text; a single blank when there is no such field.
 QString ColonField(const QString& text, int n);
 

@@ -7,10 +7,15 @@
 #include "db/TDSDM.h"
 #include "his/HostUtils.h"
 
+QString ServiceList::rowsSql(const QString& hn)
+{
+    return QStringLiteral("select * from pp_special  where  hn=") + sqlValue(hn) +
+           QLatin1Char(' ');
+}
+
 void ServiceList::load(TDSDM& dm, const Visit& visit)
 {
-    pp_special_cds.load(QueryData(dm, QStringLiteral("select * from pp_special  where  hn=") +
-                                          sqlValue(visit.hn) + QLatin1Char(' ')));
+    pp_special_cds.load(QueryData(dm, rowsSql(visit.hn)));
     m_visit = visit;
 }
 

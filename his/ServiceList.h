@@ -58,6 +58,8 @@ class ServiceList
 public:
     // The patient's rows from every day and visit; the list keeps the visit for what follows.
     void load(TDSDM& dm, const Visit& visit);
+    // The statement load() reads the patient's rows with.
+    static QString rowsSql(const QString& hn);
     const Visit& visit() const { return m_visit; }
     // Adds one row for the list's visit (or the given one) with a fresh pp_special_id, inserted
     // at the current row.

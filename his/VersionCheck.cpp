@@ -40,6 +40,11 @@ bool checkPublishedBuild(TDSDM& dm)
     return false;
 }
 
+QStringList publishedBuildReads()
+{
+    return sysVarReads({QLatin1String(PublishedBuildName)});
+}
+
 QString readUpdaterAddress(TDSDM& dm, const QString& programFileName)
 {
     const QVariant url = QueryValue(dm, QStringLiteral("select url from patch where filename=") +

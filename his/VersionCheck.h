@@ -2,6 +2,7 @@
 // The start-up comparison of this build with the build published for the program in sys_var,
 // so every workstation learns when a newer build is out.
 #include <QString>
+#include <QStringList>
 
 class TDSDM;
 
@@ -11,6 +12,8 @@ class TDSDM;
 // rises. A failed write is ignored. A published value that is not an integer throws
 // Error("'<value>' is not a valid integer value").
 bool checkPublishedBuild(TDSDM& dm);
+// The check's first reading of the published build, as it sends it.
+QStringList publishedBuildReads();
 
 // The updater's address that patch holds for the program's file name (name and extension);
 // empty when there is none or it is NULL.

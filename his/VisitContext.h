@@ -2,11 +2,25 @@
 // The start-up reads that tell who works at this computer, which patient is current and how
 // the HIS is set up. They fill dm.session; the main window shows the results.
 #include "db/DataPacket.h"
+#include "db/ReadAhead.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 class TDSDM;
+
+// The start-up steps send the reads they will make ahead, where no write of theirs before a read
+// changes its answer, and take the answers where they always made the reads; the answers serve
+// for as long as the returned object lives.
+// LoadSessionUser's reads that need no answer: the login at this computer, the places and the
+// active staff, in one round trip.
+std::unique_ptr<ReadAhead> sendUserReadsAhead(TDSDM& dm);
+// The first tick's: the header, the version check's first reading of the published build and the
+// current patient's HN in one round trip; then what the visit context reads for that HN (the
+// patient's name and, with a user, the service types and the patient's rows) in a second. The
+// version check writes only its own sys_var key, which none of them reads.
+std::unique_ptr<ReadAhead> sendTickReadsAhead(TDSDM& dm);
 
 // Finds the HIS user logged in at this computer (onlineuser by the operating system's
 // computer name) and the user's staff code; returns the user's display name.

@@ -42,12 +42,12 @@ void TestRoundTrips::actionsCostTheirDependencies_data()
 {
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("most");
-    // Start-up still sends many of its reads one at a time; the first start on a database adds
-    // the HIS's setting keys one by one as well.
-    QTest::newRow("first start: the HIS's setting keys added")
-        << int(Action::FirstStart) << 120;
+    // The first start on a database adds the HIS's setting keys one by one.
+    QTest::newRow("first start: the HIS's setting keys added") << int(Action::FirstStart) << 97;
+    // Two connections side by side (five); the user and the lists (two); the header, the
+    // published build and the patient (five); the HIS settings snapshot (three).
     QTest::newRow("start-up: two connections, user, lists, version, patient, snapshot")
-        << int(Action::StartUp) << 39;
+        << int(Action::StartUp) << 15;
     QTest::newRow("Add item: ping, service number") << int(Action::AddItem) << 3;
     QTest::newRow("opening the elderly checklist: ping, eleven tabs")
         << int(Action::OpenChecklist) << 2;

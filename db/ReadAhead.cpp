@@ -1,0 +1,106 @@
+#include "db/ReadAhead.h"
+
+#include "base/Error.h"
+#include "db/QueryLayer.h"
+#include "db/TDSDM.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+ReadAhead::ReadAhead(TDSDM& dm) : m_dm(dm)
+{
+    m_dm.m_readAheads.append(this);
+}
+
+ReadAhead::~ReadAhead()
+{
+    m_dm.m_readAheads.removeOne(this);
+}
+
+void ReadAhead::send(const QStringList& reads)
+{
+    if (reads.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QMutexLocker locker(&queryLock());
+    QVector<int> added;
+    for (const QString& read : reads) {
+        // A write sent ahead would change what the step reads before it.
+        if (isCommandText(read))
+            throw Error(QStringLiteral("Not a read: ") + read);
+        Entry entry;
+        entry.text = ConvertQuotes(read);
+        m_entries.append(entry);
+        added << int(m_entries.size() - 1);
+    }
+    sendNow(added);
+}
+
+void ReadAhead::sendNow(const QVector<int>& entries)
+{
+    QStringList texts;
+    for (const int i : entries)
+        texts << m_entries[i].text;
+    QVector<StatementResult> answers;
+    int failedAt = -1;
+    std::exception_ptr failure;
+    try {
+        m_dm.DSDBConnection.batch(texts, answers);
+    } catch (const BatchError& e) {
+        // As QueryData would have thrown it for this statement.
+        failedAt = e.failedAt;
+        failure = std::make_exception_ptr(
+            explainedError(Error(e.text(), e.code()), texts.value(e.failedAt)));
+    } catch (const ConnectionError&) {
+        // The statement whose answer did not come; the ones after it were not run.
+        failedAt = int(answers.size());
+        failure = std::current_exception();
+    }
+    for (int k = 0; k < answers.size() && k < entries.size(); ++k) {
+        Entry& e = m_entries[entries[k]];
+        e.state = State::Answered;
+        e.packet = std::move(answers[k].packet);
+    }
+    if (failedAt >= 0 && failedAt < entries.size()) {
+        Entry& e = m_entries[entries[failedAt]];
+        e.state = State::Failed;
+        e.failure = failure;
+    }
+}
+
+int ReadAhead::find(const QString& sentText) const
+{
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (!m_entries[i].taken && m_entries[i].text == sentText)
+            return i;
+    return -1;
+}
+
+const DataPacket* ReadAhead::peek(const QString& read) const
+{
+    const int i = find(ConvertQuotes(read));
+    return i >= 0 && m_entries[i].state == State::Answered ? &m_entries[i].packet : nullptr;
+}
+
+std::optional<DataPacket> ReadAhead::take(const QString& sentText)
+{
+    const int i = find(sentText);
+    if (i < 0)
+        return std::nullopt;
+    if (m_entries[i].state == State::NotRun) {
+        // A read before it in its round trip failed. It goes now, with the reads after it that
+        // were not run either.
+        QVector<int> rest;
+        for (int j = i; j < m_entries.size(); ++j)
+            if (!m_entries[j].taken && m_entries[j].state == State::NotRun)
+                rest << j;
+        sendNow(rest);
+    }
+    Entry& e = m_entries[i];
+    e.taken = true;
+    if (e.state == State::Failed)
+        std::rethrow_exception(e.failure);
+    if (e.state == State::NotRun) // the connection failed before it
+        throw Error(QStringLiteral("The server did not answer: ") + sentText);
+    return std::move(e.packet);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Reads sent ahead. A step that knows the reads it will make, and knows that nothing it writes
+// before making them changes their answers, sends them together in one round trip at its start.
+// The step then runs as it always did: each of those reads, sent through QueryData or QueryBatch
+// where the step sends it, takes its answer from here, or the error the server gave it, as if it
+// had gone out at that moment. A read the server did not run because one before it in the same
+// round trip failed is sent when the step comes to it. Only reads go ahead; a write always goes
+// out where the step makes it.
+#include "db/DataPacket.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <exception>
+#include <optional>
+
+class TDSDM;
+
+class ReadAhead
+{
+public:
+    // Serves the data module's statements for as long as it lives; a step that runs nested
+    // inside another's (a timer that falls due while the other pumps) is served by its own.
+    explicit ReadAhead(TDSDM& dm);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Sends the reads (written as QueryData takes them) in one round trip, after letting the
+    // message queue run. Nothing is thrown: a failure waits for the statement it belongs to.
+    void send(const QStringList& reads);
+    // The answer to a read sent ahead and not yet taken, without taking it; none when it was not
+    // sent, failed or was not run. Valid until the next send.
+    const DataPacket* peek(const QString& read) const;
+
+    // For the query layer: the answer to a read (as sent, quotes converted) sent ahead and not
+    // yet taken, taken now; none when it was not sent ahead. Throws the error the server gave it.
+    std::optional<DataPacket> take(const QString& sentText);
+
+private:
+    enum class State { NotRun, Answered, Failed };
+    struct Entry
+    {
+        QString text; // as sent
+        State state = State::NotRun;
+        DataPacket packet;
+        std::exception_ptr failure;
+        bool taken = false;
+    };
+    // Sends these entries in one round trip and keeps what the server said of each.
+    void sendNow(const QVector<int>& entries);
+    int find(const QString& sentText) const;
+
+    TDSDM& m_dm;
+    QVector<Entry> m_entries;
+};
