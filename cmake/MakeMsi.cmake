@@ -34,12 +34,13 @@ if(_status)
     message(FATAL_ERROR "wixl-heat failed")
 endif()
 
+# wixl takes its sources by names relative to its working folder.
 get_filename_component(_source ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/Korvalen.wxs ${_source}/app/images/korvalen.ico DESTINATION ${_work})
 execute_process(COMMAND ${WIXL} --arch x64 -o ${OUTPUT}
                         -D Version=${VERSION} -D BuildNumber=${BUILD_NUMBER} -D Win64=yes
-                        -D Stage=${_stage} -D Icon=${_source}/app/images/korvalen.ico
-                        ${CMAKE_CURRENT_LIST_DIR}/Korvalen.wxs ${_work}/files.wxs
-                RESULT_VARIABLE _status)
+                        -D Stage=stage -D Icon=korvalen.ico Korvalen.wxs files.wxs
+                WORKING_DIRECTORY ${_work} RESULT_VARIABLE _status)
 if(_status)
     message(FATAL_ERROR "wixl failed")
 endif()
