@@ -67,8 +67,7 @@ Measure measure(Action action, int delayMs)
                           QStringLiteral("service_types.sql")});
     const ConnectionValues direct = bench::serverParams(QStringLiteral("bench_far"));
     LatencyRelay relay(direct.port.toInt());
-    ConnectionValues viaRelay = direct;
-    viaRelay.port = QString::number(relay.port());
+    const ConnectionValues viaRelay = relay.through(direct);
     {
         Workstation first(viaRelay); // the HIS's setting keys are added by a first start
         first.platform.computer = QStringLiteral("ward-pc1");

@@ -58,9 +58,7 @@ void TestLiveWait::slowServerKeepsWindowAlive()
     StartFixture f;
     f.db.runFile("service_types.sql");
     LatencyRelay relay(TestDatabase::serverPort());
-    ConnectionValues viaRelay = f.db.params();
-    viaRelay.port = QString::number(relay.port());
-    f.writeSettings(viaRelay);
+    f.writeSettings(relay.through(f.db.params()));
     QVERIFY(f.startAndWait());
     f.find<QCheckBox>("Auto_close")->setChecked(false); // the window stays after Save all
     if (action == int(Action::SaveAll))

@@ -63,8 +63,7 @@ void TestRoundTrips::actionsCostTheirDependencies()
     StartFixture f;
     f.db.runFile("service_types.sql");
     LatencyRelay relay(TestDatabase::serverPort());
-    ConnectionValues viaRelay = f.db.params();
-    viaRelay.port = QString::number(relay.port());
+    const ConnectionValues viaRelay = relay.through(f.db.params());
     f.writeSettings(viaRelay);
 
     QVERIFY(f.startAndWait());

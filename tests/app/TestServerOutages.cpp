@@ -464,8 +464,7 @@ void TestServerOutages::networkCutDuringSerialLockBlocksNobody()
     // Workstation A's network fails right after its request with the serial lock reached the
     // server; the server's side of the connection stays open, as behind a dead link.
     LatencyRelay link(m_server->port());
-    ConnectionValues viaLink = direct;
-    viaLink.port = QString::number(link.port());
+    const ConnectionValues viaLink = link.through(direct);
     Workstation a(viaLink, m_limits);
     link.dropReplyTo("LOCK TABLES serial WRITE", LatencyRelay::LinkCut);
     QVERIFY_THROWS_EXCEPTION(ConnectionError, NextSerialNumber(a.dm, "pp_special_id"));
@@ -484,8 +483,7 @@ void TestServerOutages::lockOfSessionCutOffEndsWithItsIdleTime()
     // the old kind does) lasts no longer than our session's idle time on the server.
     const ConnectionValues direct = m_server->createDatabase("cut2", "his_basic.sql");
     LatencyRelay link(m_server->port());
-    ConnectionValues viaLink = direct;
-    viaLink.port = QString::number(link.port());
+    const ConnectionValues viaLink = link.through(direct);
     ConnectionLimits limits = m_limits;
     limits.idleSeconds = 5; // beyond the read wait, so the other workstation meets the lock
     Workstation a(viaLink, limits);

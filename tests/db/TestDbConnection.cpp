@@ -313,10 +313,8 @@ void TestDbConnection::batchRunsInOrderAndStopsAtFailure()
 {
     TestDatabase db;
     LatencyRelay relay(TestDatabase::serverPort());
-    ConnectionValues viaRelay = db.params();
-    viaRelay.port = QString::number(relay.port());
     DbConnection c;
-    c.setParams(viaRelay);
+    c.setParams(relay.through(db.params()));
     c.open();
     QStringList seen;
     c.setObserver([&](const QString& sql) { seen << sql; });

@@ -501,9 +501,7 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
     RecordingMessages messages;
     FakePlatform platform;
     TDSDM dm(messages, platform);
-    ConnectionValues viaProxy = db.params();
-    viaProxy.port = QString::number(proxy.port());
-    dm.DSDBConnection.setParams(viaProxy);
+    dm.DSDBConnection.setParams(proxy.through(db.params()));
     dm.DSDBConnection.setLimits(ConnectionLimits{2, 2, 2, 1});
     dm.DSDBConnection.open();
     const QString sql = "select * from pp_special";

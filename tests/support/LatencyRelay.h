@@ -9,6 +9,8 @@
 //   for good (LinkCut): nothing more passes either way, and the server's side of the connection
 //   stays open, as behind a dead link, until the relay ends.
 // It runs on a thread of its own, so it relays while the program waits.
+#include "base/ConnectionValues.h"
+
 #include <QByteArray>
 #include <QThread>
 #include <atomic>
@@ -28,6 +30,12 @@ public:
     LatencyRelay& operator=(const LatencyRelay&) = delete;
 
     int port() const { return m_port; }
+    // The same connection values, reaching the server through the relay.
+    ConnectionValues through(ConnectionValues direct) const
+    {
+        direct.port = QString::number(m_port);
+        return direct;
+    }
     void setDelay(int ms) { m_delayMs = ms; }
     // Round trips of every connection through the relay since the last reset.
     int roundTrips() const { return m_roundTrips; }
