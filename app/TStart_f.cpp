@@ -443,7 +443,9 @@ void TStart_f::cxButton16Click()
         if (!m_messages.askYesNo(saved.report()))
             return;
         m_serviceList.takeOut(saved.goneRows);
-    } else if (saved.failed > 0) {
+    } else if (saved.failed > 0 || !saved.alteredRows.isEmpty()) {
+        // Also rows written otherwise than given: the nurse sees what the table holds, and the
+        // window stays open for her to act on it.
         m_messages.error(saved.report());
         return;
     }

@@ -158,53 +158,6 @@ bool isUnstorableTextError(unsigned int code)
            code == IllegalMixOfCollations || code == IncorrectStringValue;
 }
 
-namespace {
-// The server's "Field '...' doesn't have a default value": a NOT NULL column we did not send.
-constexpr unsigned int NoDefault = 1364;
-} // namespace
-
-bool isValueRefusal(unsigned int code)
-{
-    switch (code) {
-    case 1048: // column cannot be null
-    case 1264: // out of range
-    case 1265: // data truncated
-    case 1292: // incorrect date or number
-    case 1364: // a column that needs a value has no default
-    case 1366: // incorrect string value
-    case 1367: // illegal value
-    case 1406: // data too long
-        return true;
-    default:
-        return isUnstorableTextError(code);
-    }
-}
-
-QString valueRefusal(const Column& column, const QVariant& value)
-{
-    if (isUnset(value) || isSqlNull(value))
-        return QString();
-    const int type = value.metaType().id();
-    if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
-        const QDate d = type == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
-        if (d.isValid() && (d.year() < 1 || d.year() > 9999))
-            return QStringLiteral("วันที่อยู่นอกช่วงที่คอลัมน์เก็บได้ จึงไม่ได้ส่งไปบันทึก\r"
-                                  "Date out of range for column '%1'")
-                .arg(column.name);
-        return QString();
-    }
-    if (column.type != FieldType::Text || column.charLength <= 0 || type == QMetaType::QByteArray)
-        return QString();
-    const qsizetype length = value.toString().toUcs4().size();
-    if (length <= column.charLength)
-        return QString();
-    return QStringLiteral("ยาว %1 ตัวอักษร เกินที่คอลัมน์เก็บได้ (%3 ตัวอักษร) จึงไม่ได้ส่งไปบันทึก\r"
-                          "Data too long for column '%2' (%1 characters, at most %3)")
-        .arg(length)
-        .arg(column.name)
-        .arg(column.charLength);
-}
-
 Error explainedError(const Error& error, const QString& sentSql)
 {
     const unsigned int code = error.code();
@@ -303,67 +256,6 @@ QString tableOf(const QString& convertedSql)
     return m.captured(1);
 }
 
-QString quotedName(const QString& name)
-{
-    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QLatin1String("``")) +
-           QLatin1Char('`');
-}
-
-QString condition(const QString& column, const QVariant& value)
-{
-    if (isUnset(value) || isSqlNull(value))
-        return quotedName(column) + QStringLiteral(" IS NULL");
-    return quotedName(column) + QStringLiteral(" = ") + DbConnection::literal(value);
-}
-
-// Finds the row by its key columns, or by every column when the table reports no key.
-QString whereClause(const QVector<Column>& columns, const QVector<QVariant>& original, bool keyOnly)
-{
-    bool anyKey = false;
-    for (const Column& c : columns)
-        anyKey = anyKey || c.primaryKey;
-    QStringList parts;
-    for (int i = 0; i < columns.size(); ++i)
-        if (!keyOnly || !anyKey || columns[i].primaryKey)
-            parts << condition(columns[i].name, original.value(i));
-    return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-}
-
-QString statementFor(const QString& table, const QVector<Column>& columns, const Change& change,
-                     bool keyOnly)
-{
-    switch (change.kind) {
-    case ChangeKind::Inserted: {
-        QStringList names, values;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (isUnset(change.current.value(i)))
-                continue;
-            names << quotedName(columns[i].name);
-            values << DbConnection::literal(change.current.value(i));
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(table, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
-    }
-    case ChangeKind::Modified: {
-        QStringList sets;
-        for (int i = 0; i < columns.size(); ++i)
-            if (DbConnection::literal(change.current.value(i)) !=
-                DbConnection::literal(change.original.value(i)))
-                sets << quotedName(columns[i].name) + QStringLiteral(" = ") +
-                            DbConnection::literal(change.current.value(i));
-        if (sets.isEmpty()) // nothing to change: the statement only has to find the row
-            sets << quotedName(columns.first().name) + QStringLiteral(" = ") +
-                        quotedName(columns.first().name);
-        return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-               sets.join(QStringLiteral(", ")) + whereClause(columns, change.original, keyOnly);
-    }
-    case ChangeKind::Deleted:
-        return QStringLiteral("DELETE FROM ") + table +
-               whereClause(columns, change.original, keyOnly);
-    }
-    return QString();
-}
-
 // Whether a row of the table SQL's result holds every original value of a change.
 bool holdsOriginal(const DataPacket& current, int row, const QVector<Column>& columns,
                    const QVector<QVariant>& original)
@@ -377,381 +269,87 @@ bool holdsOriginal(const DataPacket& current, int row, const QVector<Column>& co
     return true;
 }
 
-// The values a change sends: every set column of a new row, the changed columns of an edited one.
-QVector<int> sentColumns(const QVector<Column>& columns, const Change& change)
-{
-    QVector<int> sent;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (change.kind == ChangeKind::Inserted && !isUnset(change.current.value(i)))
-            sent << i;
-        if (change.kind == ChangeKind::Modified &&
-            DbConnection::literal(change.current.value(i)) !=
-                DbConnection::literal(change.original.value(i)))
-            sent << i;
-    }
-    return sent;
-}
-
-// "pp_special_id 3": the row by its key columns, as a person can look it up.
-QString rowName(const QVector<Column>& columns, const Change& change)
-{
-    const QVector<QVariant>& values =
-        change.kind == ChangeKind::Deleted ? change.original : change.current;
-    QStringList parts;
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].primaryKey)
-            parts << columns[i].name + QLatin1Char(' ') + values.value(i).toString();
-    return parts.join(QStringLiteral(", "));
-}
-
-// The column a server message is about: "for column 'hn'", "for column `db`.`t`.`hn`",
-// "Column 'hn' cannot be null".
-QString columnNamedIn(const QString& message)
-{
-    static const QRegularExpression named(
-        QStringLiteral("column\\s+(?:'([^']*)'|(?:`[^`]*`\\.)*`([^`]*)`)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = named.match(message);
-    if (!m.hasMatch())
-        return QString();
-    return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
-}
-
-int columnAt(const QVector<Column>& columns, const QString& name)
-{
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-// Takes a write back that stored a value other than ours: the new row goes, the edited columns
-// get their earlier values. False when the row cannot be found by its key.
-bool takeBack(DbConnection& db, const QString& table, const QVector<Column>& columns,
-              const Change& change)
-{
-    if (!std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.primaryKey; }))
-        return false;
-    QStringList key;
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].primaryKey)
-            key << condition(columns[i].name, change.current.value(i));
-    const QString where = QStringLiteral(" WHERE ") + key.join(QStringLiteral(" AND "));
-    QString statement;
-    if (change.kind == ChangeKind::Inserted) {
-        statement = QStringLiteral("DELETE FROM ") + table + where;
-    } else {
-        QStringList sets;
-        for (const int i : sentColumns(columns, change))
-            sets << quotedName(columns[i].name) + QStringLiteral(" = ") +
-                        DbConnection::literal(change.original.value(i));
-        statement = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                    sets.join(QStringLiteral(", ")) + where;
-    }
-    try {
-        return db.execute(statement) == 1;
-    } catch (const ConnectionError&) {
-        throw;
-    } catch (const Error&) {
-        return false;
-    }
-}
-
-// What a change's values can be told before it is sent: the first that cannot fit.
-bool refusedBeforeSending(const QVector<Column>& columns, const Change& change,
-                          FailedChange& failure)
-{
-    for (const int i : sentColumns(columns, change)) {
-        const QString why = valueRefusal(columns[i], change.current.value(i));
-        if (why.isEmpty())
-            continue;
-        failure.reason = why;
-        failure.code = 0;
-        failure.column = columns[i].name;
-        failure.value = change.current.value(i);
-        failure.permanent = true;
-        return true;
-    }
-    return false;
-}
-
-// A value that did not reach the table as given goes to the daily log as exactly that.
-void noteRefusal(const QString& table, const Change& change, const QVector<Column>& columns,
-                 const FailedChange& failure)
-{
-    logNote(QStringLiteral("value refused"),
-            QStringLiteral("%1, %2, column %3, value \"%4\": %5")
-                .arg(table, rowName(columns, change), failure.column, failure.value.toString(),
-                     failure.reason));
-}
-
-enum class Outcome {
-    Written,
-    Failed,
-    Altered, // written with a value the server changed, and not taken back
-};
-
-// A change's statement that the server refused: why, and whether trying again can help.
-Outcome refusedByServer(const Error& e, const QString& table, const QString& statement,
-                        const QVector<Column>& columns, const Change& change, FailedChange& failure)
-{
-    const Error explained = explainedError(e, statement);
-    failure.reason = explained.text();
-    failure.code = explained.code();
-    failure.column = columnNamedIn(e.text());
-    const int at = columnAt(columns, failure.column);
-    failure.value = at >= 0 ? change.current.value(at) : QVariant();
-    failure.permanent = isValueRefusal(e.code());
-    if (e.code() == NoDefault)
-        failure.reason += QStringLiteral("\rตาราง %1 มีคอลัมน์ที่ต้องมีค่าแต่ไม่มีค่าเริ่มต้น "
-                                         "โปรแกรมนี้ไม่ได้ส่งค่าของคอลัมน์นั้น กรุณาแจ้งผู้ดูแลระบบ (IT) "
-                                         "ให้กำหนดค่าเริ่มต้น")
-                              .arg(table);
-    return Outcome::Failed;
-}
-
-// What a change's statement that the server ran did: Failed (with the reason) when it did not hit
-// exactly one row, or when the server warns that it stored one of our values otherwise (the
-// write is then taken back). goneIsDone: a deletion found by its key that hits no row is done,
-// since another workstation has deleted the row already.
-Outcome judgedWrite(DbConnection& db, const QString& table, const QVector<Column>& columns,
-                    const Change& change, quint64 rows, const QVector<ServerWarning>& warnings,
-                    bool goneIsDone, FailedChange& failure)
-{
-    const ChangeKind kind = change.kind;
-    if (kind == ChangeKind::Deleted && rows == 0 && goneIsDone)
-        return Outcome::Written;
-    if (kind != ChangeKind::Inserted && rows != 1) {
-        failure.reason = rows == 0 ? QStringLiteral("The row to write was not found")
-                                   : QStringLiteral("More than one row matched the row to write");
-        failure.code = 0;
-        return Outcome::Failed;
-    }
-    if (kind == ChangeKind::Deleted)
-        return Outcome::Written;
-    // A server that is not strict stores a value that does not fit as something else and says
-    // so only in a warning. One about a column we did not send (left to its default) is not ours.
-    const QVector<int> sent = sentColumns(columns, change);
-    for (const ServerWarning& w : warnings) {
-        const int at = columnAt(columns, columnNamedIn(w.message));
-        if (w.code == NoDefault || at < 0 || !sent.contains(at))
-            continue;
-        failure.code = w.code;
-        failure.column = columns[at].name;
-        failure.value = change.current.value(at);
-        failure.permanent = true;
-        const QString changed = QStringLiteral("ฐานข้อมูล HIS เก็บเป็นค่าอื่น");
-        const bool takenBack = takeBack(db, table, columns, change);
-        failure.reason = changed +
-                         (takenBack ? QStringLiteral(" จึงยกเลิกการบันทึกแถวนี้\r")
-                                    : QStringLiteral(" และยกเลิกไม่ได้\r")) +
-                         w.message;
-        noteRefusal(table, change, columns, failure);
-        return takenBack ? Outcome::Failed : Outcome::Altered;
-    }
-    return Outcome::Written;
-}
-
-// Runs one change's statement and judges it. A failed connection is no answer about the row:
-// ConnectionError goes on to the caller.
-Outcome writeChange(DbConnection& db, const QString& table, const QVector<Column>& columns,
-                    const Change& change, bool keyOnly, bool goneIsDone, FailedChange& failure)
-{
-    if (refusedBeforeSending(columns, change, failure)) {
-        noteRefusal(table, change, columns, failure);
-        return Outcome::Failed;
-    }
-    const QString statement = statementFor(table, columns, change, keyOnly);
-    quint64 rows = 0;
-    try {
-        rows = db.execute(statement);
-    } catch (const ConnectionError&) {
-        throw;
-    } catch (const Error& e) {
-        return refusedByServer(e, table, statement, columns, change, failure);
-    }
-    const QVector<ServerWarning> warnings =
-        change.kind != ChangeKind::Deleted ? db.warnings() : QVector<ServerWarning>();
-    return judgedWrite(db, table, columns, change, rows, warnings, goneIsDone, failure);
-}
-
-bool hasKey(const QVector<Column>& columns)
-{
-    return std::any_of(columns.begin(), columns.end(),
-                       [](const Column& c) { return c.primaryKey; });
-}
-
-bool isNullish(const QVariant& v)
-{
-    return isUnset(v) || isSqlNull(v);
-}
-
-// Whether the server holds the value we gave, as it stores it: an integer given as text, a time
-// cut or rounded to the column's whole seconds, a text without the blanks a CHAR drops.
-bool sameStoredValue(const Column& column, const QVariant& ours, const QVariant& stored)
-{
-    if (isNullish(ours) || isNullish(stored))
-        return isNullish(ours) && isNullish(stored);
-    switch (column.type) {
-    case FieldType::Integer16:
-    case FieldType::Integer32:
-    case FieldType::Integer64: {
-        bool ok1 = false, ok2 = false;
-        const qlonglong a = ours.metaType().id() == QMetaType::Bool
-                                ? qlonglong(ours.toBool())
-                                : ours.toString().trimmed().toLongLong(&ok1);
-        const qlonglong b = stored.toString().toLongLong(&ok2);
-        return (ok1 || ours.metaType().id() == QMetaType::Bool) && ok2 && a == b;
-    }
-    case FieldType::Decimal:
-    case FieldType::Float: {
-        bool ok1 = false, ok2 = false;
-        const double a = ours.toString().trimmed().toDouble(&ok1);
-        const double b = stored.toString().toDouble(&ok2);
-        return ok1 && ok2 && (a == b || qAbs(a - b) <= 1e-6 * qMax(qAbs(a), qAbs(b)));
-    }
-    case FieldType::DateTime: {
-        const QDateTime a = ours.toDateTime();
-        const QDateTime b = stored.toDateTime();
-        if (!a.isValid() || !b.isValid())
-            return ours.toString() == stored.toString();
-        const qint64 apart = qAbs(a.msecsTo(b));
-        return apart == 0 || (b.time().msec() == 0 && apart < 1000);
-    }
-    case FieldType::Date:
-        return ours.toDate() == stored.toDate();
-    case FieldType::Blob:
-        return ours.toByteArray() == stored.toByteArray();
-    case FieldType::Time:
-    case FieldType::Text: {
-        QString a = ours.toString(), b = stored.toString();
-        while (a.endsWith(QLatin1Char(' ')))
-            a.chop(1);
-        while (b.endsWith(QLatin1Char(' ')))
-            b.chop(1);
-        return a == b;
-    }
-    }
-    return false;
-}
-
-// An inserted change whose statement went out once already (its reply may have been lost): the
-// row is there when the table has one with our key and every value we gave.
-bool insertedRowIsThere(DbConnection& db, const QString& table, const QVector<Column>& columns,
-                        const Change& change)
-{
-    QStringList key;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (!columns[i].primaryKey)
-            continue;
-        if (isNullish(change.current.value(i)))
-            return false;
-        key << condition(columns[i].name, change.current.value(i));
-    }
-    if (key.isEmpty())
-        return false;
-    DataPacket found;
-    try {
-        found = db.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") +
-                         key.join(QStringLiteral(" AND ")));
-    } catch (const ConnectionError&) {
-        throw;
-    } catch (const Error&) {
-        return false; // then the row is written again, as any other failed change
-    }
-    if (found.rows.size() != 1)
-        return false;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (isUnset(change.current.value(i)))
-            continue;
-        const int at = found.columnIndex(columns[i].name);
-        if (at < 0 || !sameStoredValue(columns[i], change.current.value(i), found.rows[0][at]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
+ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql,
+                       const QSet<quint64>& unconfirmed)
 {
     pumpMessages();
     const QString selectSql = ConvertQuotes(tableSql);
     pumpMessages();
-    const QString table = tableOf(selectSql);
+    const WriteCheck check(tableOf(selectSql), log.columns);
     DbConnection& db = dm.DSDBConnection;
+    using Outcome = WriteCheck::Outcome;
 
     ApplyResult result;
     QVector<int> failed;
     QVector<FailedChange> failures(log.changes.size()); // why each change of failed failed
-    const bool keyed = hasKey(log.columns);
-    int current = -1; // the change whose statement is out
-    // A failed connection ends the pass: the change in flight may or may not be stored, the ones
-    // after it were not sent, and what was written before is reported.
+    for (int i = 0; i < log.changes.size(); ++i) {
+        failures[i].id = log.changes[i].id;
+        failures[i].kind = log.changes[i].kind;
+        failures[i].row = check.rowName(log.changes[i]);
+    }
+    // A failed connection ends the pass: a change whose write is out may or may not be stored,
+    // the ones after it were not sent, and what was written before is reported.
     auto connectionFailed = [&](const ConnectionError& e) {
-        if (current >= 0)
-            result.unconfirmed << log.changes[current].id;
         result.failed = int(log.changes.size() - result.written.size());
         result.firstError = e.text();
         return ApplyDeltaError(e.text(), result);
     };
-    auto write = [&](int i, bool firstPass, bool& found) {
-        const Change& change = log.changes[i];
-        FailedChange& failure = failures[i];
-        failure.id = change.id;
-        failure.kind = change.kind;
-        failure.row = rowName(log.columns, change);
-        current = i;
-        const Outcome outcome = found ? writeChange(db, table, log.columns, change, firstPass,
-                                                    firstPass && keyed, failure)
-                                      : Outcome::Failed;
-        current = -1;
-        if (outcome == Outcome::Altered)
-            result.altered << failure;
-        if (outcome != Outcome::Failed)
-            result.written << change.id;
-        return outcome != Outcome::Failed;
-    };
-    // First pass: the changes go out together, each write followed by SHOW WARNINGS so that what
-    // the server says about each is kept. A statement the server refuses ends a batch; the next
-    // batch starts with the change after it, so none is skipped.
-    QVector<bool> refusedHere(log.changes.size(), false); // before sending, once
-    // What the server's answers to a change's write and its SHOW WARNINGS make of it.
-    auto judge = [&](int i, const StatementResult& write, const StatementResult* shown) {
-        const QVector<ServerWarning> warnings =
-            shown ? DbConnection::warningsIn(shown->packet) : QVector<ServerWarning>();
-        const Outcome outcome = judgedWrite(db, table, log.columns, log.changes[i], write.affected,
-                                            warnings, keyed, failures[i]);
+    auto settle = [&](int i, Outcome outcome) {
         if (outcome == Outcome::Altered)
             result.altered << failures[i];
         if (outcome == Outcome::Failed)
-            failed << i;
-        else
-            result.written << log.changes[i].id;
+            return false;
+        result.written << log.changes[i].id;
+        return true;
     };
+    QVector<bool> settled(log.changes.size(), false); // needs nothing sent in the first pass
+
+    // New rows whose write went out before and whose reply was lost: one read tells which the
+    // table holds; only the others are sent.
+    QVector<const Change*> sentBefore;
+    for (const Change& change : log.changes)
+        if (change.kind == ChangeKind::Inserted && unconfirmed.contains(change.id))
+            sentBefore << &change;
+    if (!sentBefore.isEmpty()) {
+        QVector<quint64> there;
+        QVector<FailedChange> otherwise;
+        try {
+            check.findStored(db, sentBefore, there, otherwise);
+        } catch (const ConnectionError& e) {
+            for (const Change* change : sentBefore)
+                result.unconfirmed << change->id;
+            throw connectionFailed(e);
+        }
+        for (const FailedChange& f : otherwise)
+            there << f.id;
+        result.altered += otherwise;
+        result.written += there;
+        for (int i = 0; i < log.changes.size(); ++i)
+            settled[i] = there.contains(log.changes[i].id);
+    }
+
+    // First pass: the changes go out together, each write with its checks. A statement the server
+    // refuses ends a batch; the next batch starts with the change after it, so none is skipped.
     for (int next = 0; next < log.changes.size();) {
-        QVector<int> members;
+        QVector<int> members, starts;
         QStringList statements;
         for (int i = next; i < log.changes.size(); ++i) {
-            const Change& change = log.changes[i];
-            FailedChange& failure = failures[i];
-            if (refusedHere[i])
+            if (settled[i])
                 continue;
-            failure.id = change.id;
-            failure.kind = change.kind;
-            failure.row = rowName(log.columns, change);
-            if (refusedBeforeSending(log.columns, change, failure)) {
-                noteRefusal(table, change, log.columns, failure);
-                refusedHere[i] = true;
+            settled[i] = true; // sent in this batch, or refused before sending
+            if (check.refusedBeforeSending(log.changes[i], failures[i])) {
                 failed << i;
                 continue;
             }
             members << i;
-            statements << statementFor(table, log.columns, change, true)
-                       << QStringLiteral("SHOW WARNINGS");
+            starts << int(statements.size());
+            statements << check.statements(log.changes[i], true);
         }
         if (members.isEmpty())
             break;
+        starts << int(statements.size());
         QVector<StatementResult> answers;
         const bool sending = db.isOpen();
         int refusedAt = -1;
@@ -763,15 +361,22 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
             refusal = e;
         } catch (const ConnectionError& e) {
             // What the server answered is judged; the rest went out and may have been run.
-            for (int k = 0; k < members.size(); ++k) {
-                if (2 * k + 1 < answers.size())
-                    continue;
-                if (sending)
-                    result.unconfirmed << log.changes[members[k]].id;
-            }
             try {
-                for (int k = 0; 2 * k + 1 < answers.size(); ++k)
-                    judge(members[k], answers[2 * k], &answers[2 * k + 1]);
+                for (int k = 0; k < members.size(); ++k) {
+                    const int i = members[k];
+                    const int write = starts[k] + WriteCheck::writeAt(log.changes[i]);
+                    if (write >= answers.size()) {
+                        if (sending)
+                            result.unconfirmed << log.changes[i].id;
+                        continue;
+                    }
+                    const int end = std::min<int>(starts[k + 1], int(answers.size()));
+                    const Outcome outcome =
+                        check.judge(db, log.changes[i], answers.mid(starts[k], end - starts[k]),
+                                    check.keyed(), failures[i]);
+                    if (!settle(i, outcome))
+                        failed << i;
+                }
             } catch (const ConnectionError&) {
                 // the connection is gone: what could not be judged stays unwritten
             }
@@ -782,18 +387,22 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
             for (int k = 0; k < members.size(); ++k) {
                 const int i = members[k];
                 const Change& change = log.changes[i];
-                if (2 * k == refusedAt) {
-                    refusedByServer(refusal, table, statements[2 * k], log.columns, change,
-                                    failures[i]);
+                const int write = starts[k] + WriteCheck::writeAt(change);
+                const bool endsHere = refusedAt >= starts[k] && refusedAt < starts[k + 1];
+                if (endsHere && refusedAt <= write) {
+                    // The write, or a read before it, refused: the write did not run.
+                    check.refused(refusal, statements[refusedAt], change, failures[i]);
                     failed << i;
-                    next = i + 1;
-                    break;
+                } else {
+                    const int end = std::min<int>(starts[k + 1], int(answers.size()));
+                    if (!settle(i, check.judge(db, change, answers.mid(starts[k], end - starts[k]),
+                                               check.keyed(), failures[i])))
+                        failed << i;
                 }
-                // A SHOW WARNINGS that failed leaves the write without its warnings read.
-                judge(i, answers[2 * k],
-                      2 * k + 1 < answers.size() ? &answers[2 * k + 1] : nullptr);
-                if (2 * k + 1 == refusedAt) {
+                if (endsHere) {
                     next = i + 1;
+                    for (int j = next; j < log.changes.size(); ++j)
+                        settled[j] = settled[j] && !members.contains(j);
                     break;
                 }
             }
@@ -816,7 +425,8 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
         return result;
     }
 
-    // Second pass, only over what failed: the rows as the table SQL shows them now.
+    // Second pass, only over what failed: the rows as the table SQL shows them now, each change
+    // found by all its original values.
     DataPacket rows;
     try {
         rows = db.query(selectSql);
@@ -828,31 +438,35 @@ ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql)
     }
     result.failed = 0;
     result.failures.clear();
-    try {
-        for (const int i : failed) {
-            const Change& change = log.changes[i];
-            if (failures[i].permanent) {
-                ++result.failed;
-                result.failures << failures[i];
-                continue;
-            }
-            current = i;
-            if (change.kind == ChangeKind::Inserted &&
-                insertedRowIsThere(db, table, log.columns, change)) {
-                current = -1;
-                result.written << change.id;
-                continue;
-            }
-            bool found = change.kind == ChangeKind::Inserted;
-            for (int r = 0; !found && r < rows.rows.size(); ++r)
-                found = holdsOriginal(rows, r, log.columns, change.original);
-            if (!write(i, false, found)) {
-                ++result.failed;
-                result.failures << failures[i];
+    for (const int i : failed) {
+        const Change& change = log.changes[i];
+        bool found = change.kind == ChangeKind::Inserted && !failures[i].permanent;
+        for (int r = 0; !found && !failures[i].permanent && r < rows.rows.size(); ++r)
+            found = holdsOriginal(rows, r, log.columns, change.original);
+        Outcome outcome = Outcome::Failed;
+        if (found) {
+            const QStringList statements = check.statements(change, false);
+            QVector<StatementResult> answers;
+            try {
+                try {
+                    db.batch(statements, answers);
+                    outcome = check.judge(db, change, answers, false, failures[i]);
+                } catch (const BatchError& e) {
+                    if (e.failedAt <= WriteCheck::writeAt(change))
+                        check.refused(e, statements[e.failedAt], change, failures[i]);
+                    else
+                        outcome = check.judge(db, change, answers, false, failures[i]);
+                }
+            } catch (const ConnectionError& e) {
+                if (answers.size() <= WriteCheck::writeAt(change))
+                    result.unconfirmed << change.id;
+                throw connectionFailed(e);
             }
         }
-    } catch (const ConnectionError& e) {
-        throw connectionFailed(e);
+        if (!settle(i, outcome)) {
+            ++result.failed;
+            result.failures << failures[i];
+        }
     }
     for (const FailedChange& f : result.failures)
         if (result.firstError.isEmpty())

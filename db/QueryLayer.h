@@ -5,8 +5,10 @@
 #include "base/Error.h"
 #include "db/ClientDataSet.h"
 #include "db/DataPacket.h"
+#include "db/WriteCheck.h"
 
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -48,37 +50,17 @@ Error explainedError(const Error& error, const QString& sentSql);
 // Whether a server error number says that text does not fit a character set.
 bool isUnstorableTextError(unsigned int code);
 
-// A change that was not written, with the reason of its last try.
-struct FailedChange
-{
-    quint64 id = 0;
-    ChangeKind kind = ChangeKind::Inserted;
-    QString reason;
-    unsigned int code = 0;  // the server's error or warning number, 0 when it said nothing
-    QString row;            // the row by its key, as "pp_special_id 3"
-    QString column;         // the column whose value was refused or changed, when known
-    QVariant value;         // our value for that column
-    bool permanent = false; // the same values can never be written: the row must change
-};
-
 struct ApplyResult
 {
     int failed = 0;           // changes not written
     QVector<quint64> written; // ids of the changes that were written (for acceptChanges)
     QString firstError;       // the server's text for the first change that failed
     QVector<FailedChange> failures;
-    // Written, but the server changed one of our values and the change could not be taken back.
+    // Written, but the table holds them otherwise than given (and they stay so).
     QVector<FailedChange> altered;
     // Sent when the connection failed, so whether the server stored them is not known.
     QVector<quint64> unconfirmed;
 };
-
-// Why this column cannot hold the value as it is, known before anything is sent: a text longer
-// than the column, a date outside every date column's range. Empty when it fits. The text names
-// neither the value nor the column (the caller says which).
-QString valueRefusal(const Column& column, const QVariant& value);
-// Whether a server error or warning number says that a value did not fit its column.
-bool isValueRefusal(unsigned int code);
 
 // An error outside the row-by-row writing; carries what had been written before it.
 class ApplyDeltaError : public Error
@@ -95,8 +77,11 @@ public:
 // modified and deleted rows by their primary key; the changes that failed there are tried once
 // more against the rows tableSql returns, found by all their original values. Nothing is
 // written twice. A deletion whose row another workstation deleted first counts as written.
-// No value is stored other than the one given, whether the server is strict or not: a value
-// that cannot fit is refused before it is sent, and a write after which the server warns that it
-// changed one of our values is taken back and counts as failed.
-// Throws ApplyDeltaError when tableSql itself cannot be run.
-ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql);
+// Every write is checked against what the table holds afterwards (WriteCheck): a value that
+// cannot fit is refused before it is sent, a write whose value the server changed is taken back
+// when the row is shown to be ours, and what stays otherwise than given is reported in altered.
+// unconfirmed: new rows whose earlier write's reply was lost; one read tells which the table
+// holds, and only the others are sent.
+// Throws ApplyDeltaError when tableSql itself cannot be run, or the connection fails.
+ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql,
+                       const QSet<quint64>& unconfirmed = {});

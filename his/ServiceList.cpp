@@ -101,10 +101,19 @@ void ServiceList::addServices(TDSDM& dm, const Visit& visit, const QVector<QVari
 
 namespace {
 
-// "pp_special_id 3: ค่า "..." ของคอลัมน์ hn: <why>"
+// "pp_special_id 3: ค่า "..." ของคอลัมน์ hn: <why>"; for a row written otherwise than given,
+// each column with the value given and the value the table holds.
 QString describe(const FailedChange& f)
 {
     QString line = f.row.isEmpty() ? QString() : f.row + QStringLiteral(": ");
+    if (!f.stored.isEmpty()) {
+        for (const StoredValue& v : f.stored)
+            line += QStringLiteral("คอลัมน์ %1 ให้ไว้ \"%2\" ในตารางเป็น \"%3\", ")
+                        .arg(v.column, v.given.toString(),
+                             isSqlNull(v.stored) || isUnset(v.stored) ? QStringLiteral("NULL")
+                                                                      : v.stored.toString());
+        return line + f.reason;
+    }
     if (!f.column.isEmpty())
         line += QStringLiteral("ค่า \"%1\" ของคอลัมน์ %2: ").arg(f.value.toString(), f.column);
     return line + f.reason;
@@ -124,7 +133,7 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
                         sqlValue(m_visit.vn) + QStringLiteral(" and hn=") + sqlValue(m_visit.hn);
     ApplyResult result;
     try {
-        result = ApplyDelta(dm, ds.changeLog(), sql);
+        result = ApplyDelta(dm, ds.changeLog(), sql, m_unconfirmed);
     } catch (const ApplyDeltaError& e) {
         // The connection went while writing: what was written leaves the log, the rest waits.
         result = e.result;
@@ -135,6 +144,12 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
         saved.causeError = e.text();
     }
     ds.acceptChanges(result.written);
+    // Rows whose fate is not known stay so until a Save all finds them in the table or writes
+    // them; the next one reads which are there before sending any.
+    for (const quint64 id : result.unconfirmed)
+        m_unconfirmed.insert(id);
+    for (const quint64 id : result.written)
+        m_unconfirmed.remove(id);
     saved.written = result.written.size();
     saved.failed = result.failed;
     saved.firstError = result.firstError;
@@ -202,8 +217,8 @@ QString SaveResult::report() const
     const QString altered =
         alteredRows.isEmpty()
             ? QString()
-            : QStringLiteral("บันทึกแล้ว %1 รายการ แต่ฐานข้อมูล HIS เปลี่ยนค่าที่บันทึกและยกเลิกไม่ได้ "
-                             "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้ตรวจแถวนี้\r")
+            : QStringLiteral("บันทึกแล้ว %1 รายการ แต่ในตารางไม่ตรงกับที่ให้ไว้ "
+                             "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้ตรวจแถวต่อไปนี้\r")
                       .arg(alteredRows.size()) +
                   alteredRows.join(QLatin1Char('\r'));
     if (failed == 0)

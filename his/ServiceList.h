@@ -4,6 +4,7 @@
 #include "db/ClientDataSet.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 
@@ -41,7 +42,7 @@ struct SaveResult
     QString causeError; // the server's text for that cause
     // One line for each row whose value was refused: which row, which column, which value, why.
     QStringList refusedRows;
-    // Rows written, but with a value the server changed and that could not be taken back.
+    // Rows written, but held in the table otherwise than given: which column, given and stored.
     QStringList alteredRows;
     int unconfirmed = 0; // sent when the connection failed: stored or not, nobody knows yet
     // Edited rows that are no longer in the table (another workstation deleted them): no Save all
@@ -82,4 +83,5 @@ public:
 
 private:
     Visit m_visit;
+    QSet<quint64> m_unconfirmed; // new rows sent when a connection failed: stored or not unknown
 };

@@ -283,10 +283,14 @@ void TestQueryLayer::appliesModifiedDeletedAndKeyChangedRows()
     const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
     QCOMPARE(r.failed, 0);
     QCOMPARE(r.written.size(), 3);
-    s.sent.removeAll("SHOW WARNINGS"); // each write's warnings are read with it
-    QCOMPARE(s.sent.size(), 3);
-    QVERIFY2(s.sent[0].startsWith("UPDATE serial SET `serial_no` = 10 WHERE `name` = 'a'"),
-             qPrintable(s.sent[0]));
+    // Each write goes with its warnings and the row read back; the writes themselves:
+    QStringList writes;
+    for (const QString& statement : s.sent)
+        if (isCommandText(statement))
+            writes << statement;
+    QCOMPARE(writes.size(), 3);
+    QVERIFY2(writes[0].startsWith("UPDATE serial SET `serial_no` = 10 WHERE `name` = 'a'"),
+             qPrintable(writes[0]));
     const DataPacket rows = db.query("select name, serial_no from serial order by name");
     QCOMPARE(rows.rows.size(), 2);
     QCOMPARE(rows.rows[0][0].toString(), QString("a"));
@@ -507,40 +511,59 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
     const QString sql = "select * from pp_special";
     ClientDataSet ds;
     ds.load(QueryData(dm, sql));
-    addRows(ds, 4);
+    addRows(ds, 30);
 
     // The server stores the rows, which go out together; the reply never comes back.
     proxy.dropReplyTo("VALUES (13,");
+    QSet<quint64> unconfirmed;
     try {
         ApplyDelta(dm, ds.changeLog(), sql);
         QFAIL("a lost reply was reported as written");
     } catch (const ApplyDeltaError& e) {
         QCOMPARE(e.result.written.size(), 0);
-        QCOMPARE(e.result.unconfirmed.size(), 4);
+        QCOMPARE(e.result.unconfirmed.size(), 30);
         ds.acceptChanges(e.result.written);
+        unconfirmed = QSet<quint64>(e.result.unconfirmed.begin(), e.result.unconfirmed.end());
     }
-    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 4);
-    QCOMPARE(ds.changeCount(), 4);
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 30);
+    QCOMPARE(ds.changeCount(), 30);
+    // Three of them did not reach the table after all.
+    db.exec("DELETE FROM pp_special WHERE pp_special_id IN (15, 27, 38)");
 
-    // The next try finds the rows with our key and values: written, not duplicates to report.
+    // The next try reads which rows are there in one statement and sends only the missing ones:
+    // linear in the rows, not one batch more for every row already there.
     dm.ensureConnected();
-    const ApplyResult r = ApplyDelta(dm, ds.changeLog(), sql);
+    QStringList sent;
+    dm.DSDBConnection.setObserver([&](const QString& statement) { sent << statement; });
+    const ApplyResult r = ApplyDelta(dm, ds.changeLog(), sql, unconfirmed);
     QCOMPARE(r.failed, 0);
-    QCOMPARE(r.written.size(), 4);
-    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 4);
-    QCOMPARE(db.value("select count(distinct pp_special_id) from pp_special").toInt(), 4);
+    QCOMPARE(r.written.size(), 30);
+    QCOMPARE(r.altered.size(), 0);
+    QStringList inserts = sent.filter(QRegularExpression("^INSERT"));
+    QCOMPARE(inserts.size(), 3);
+    QCOMPARE(sent.size(), 1 + 3 * 3); // the read, then each insert with its warnings and read-back
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 30);
+    QCOMPARE(db.value("select count(distinct pp_special_id) from pp_special").toInt(), 30);
 
-    // A row under our key with other values is someone else's: still a failure.
-    db.exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (21, '000054321')");
+    // A row under our key with other values is someone else's: never counted as ours, never
+    // changed, and said with what the table holds.
+    db.exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (121, '000054321')");
     ClientDataSet other;
     other.load(QueryData(dm, sql + " limit 0"));
     other.append();
-    other.setValue("pp_special_id", 21);
+    other.setValue("pp_special_id", 121);
     other.setValue("hn", "000012345");
     other.post();
     const ApplyResult clash = ApplyDelta(dm, other.changeLog(), sql);
     QCOMPARE(clash.failed, 1);
     QVERIFY2(clash.firstError.contains("Duplicate entry"), qPrintable(clash.firstError));
+    const quint64 id = other.changeLog().changes.first().id;
+    const ApplyResult found = ApplyDelta(dm, other.changeLog(), sql, {id});
+    QCOMPARE(found.altered.size(), 1);
+    QCOMPARE(found.altered.first().stored.first().column, QString("hn"));
+    QCOMPARE(found.altered.first().stored.first().stored.toString(), QString("000054321"));
+    QCOMPARE(db.value("select hn from pp_special where pp_special_id = 121").toString(),
+             QString("000054321"));
 }
 
 QTEST_GUILESS_MAIN(TestQueryLayer)
