@@ -31,6 +31,20 @@ bool isNullish(const QVariant& v)
     return isUnset(v) || isSqlNull(v);
 }
 
+// A condition that finds the value as the column stores it: a time with milliseconds is held
+// to the second (cut by some servers, rounded by others).
+QString storedCondition(const Column& column, const QVariant& value)
+{
+    if (column.type != FieldType::DateTime || value.metaType().id() != QMetaType::QDateTime ||
+        value.toDateTime().time().msec() == 0)
+        return condition(column.name, value);
+    QDateTime second = value.toDateTime();
+    second.setTime(QTime(second.time().hour(), second.time().minute(), second.time().second()));
+    return quotedName(column.name) + QStringLiteral(" BETWEEN ") +
+           DbConnection::literal(second) + QStringLiteral(" AND ") +
+           DbConnection::literal(second.addSecs(1));
+}
+
 // Whether the server holds the value we gave, as it stores it: an integer given as text, a time
 // cut or rounded to the column's whole seconds, a text without the blanks a CHAR drops.
 bool sameStoredValue(const Column& column, const QVariant& ours, const QVariant& stored)
@@ -228,7 +242,7 @@ QStringList WriteCheck::statements(const Change& change, bool keyOnly) const
         for (const int i : sentColumns(change)) {
             names << quotedName(m_columns[i].name);
             values << DbConnection::literal(change.current.value(i));
-            sentValues << condition(m_columns[i].name, change.current.value(i));
+            sentValues << storedCondition(m_columns[i], change.current.value(i));
         }
         // Without a key the row is looked for by the values we sent.
         const QString stored =
@@ -328,6 +342,26 @@ QVector<StoredValue> WriteCheck::differences(const Change& change, const DataPac
 // The row goes (a new one) or gets back the values it had just before our write (an edited
 // one), found by every value it holds now: a row that is not exactly the one we read back is
 // never touched.
+DataPacket WriteCheck::locate(DbConnection& db, const Change& change,
+                              const QVector<int>& warned) const
+{
+    QStringList parts;
+    for (const int i : sentColumns(change))
+        if (!m_columns[i].primaryKey && !warned.contains(i) &&
+            m_columns[i].type != FieldType::Float)
+            parts << storedCondition(m_columns[i], change.current.value(i));
+    if (parts.isEmpty())
+        return DataPacket();
+    try {
+        return db.query(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ") +
+                        parts.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 2"));
+    } catch (const ConnectionError&) {
+        throw;
+    } catch (const Error&) {
+        return DataPacket(); // then what is under our key is said
+    }
+}
+
 bool WriteCheck::takeBack(DbConnection& db, const Change& change, const DataPacket& stored,
                           const DataPacket* before) const
 {
@@ -402,23 +436,41 @@ WriteCheck::Outcome WriteCheck::judge(DbConnection& db, const Change& change,
     const DataPacket* before = w > 0 ? &answers[0].packet : nullptr;
     if (!stored && warned.isEmpty())
         return Outcome::Written; // nothing said otherwise, and nothing to read it in
-
-    // What the table holds for the row: found under our key (or, without a key, by our values).
-    QVector<StoredValue> differs;
-    bool found = stored && stored->rows.size() == 1;
-    if (found && m_keyed)
-        differs = differences(change, *stored, 0);
-    if (stored && !m_keyed)
-        found = !stored->rows.isEmpty() && warned.isEmpty();
-    if (found && warned.isEmpty() && differs.isEmpty())
+    // Without a key the row was read back by our values: there as given.
+    if (stored && !m_keyed && !stored->rows.isEmpty() && warned.isEmpty())
         return Outcome::Written;
+
+    // What the table holds for the row: the row under our key.
+    const auto isWarned = [&](const StoredValue& v) {
+        return std::any_of(warned.begin(), warned.end(),
+                           [&](int at) { return m_columns[at].name == v.column; });
+    };
+    const DataPacket* holder = stored && m_keyed && stored->rows.size() == 1 ? stored : nullptr;
+    QVector<StoredValue> differs;
+    if (holder)
+        differs = differences(change, *holder, 0);
+    if (holder && warned.isEmpty() && differs.isEmpty())
+        return Outcome::Written;
+    const bool underKey = holder != nullptr;
+    // A new row that is not under our key as we sent it (a HIS trigger moved it, or changed a
+    // value the server did not warn of): looked for by the values we sent that the server did
+    // not say it changed, so that the nurse is told what the table really holds.
+    DataPacket located;
+    if (change.kind == ChangeKind::Inserted &&
+        (!holder || !std::all_of(differs.begin(), differs.end(), isWarned))) {
+        located = locate(db, change, warned);
+        if (located.rows.size() == 1) {
+            holder = &located;
+            differs = differences(change, located, 0);
+        }
+    }
+    const bool moved = holder == &located;
 
     for (const int at : warned)
         if (std::none_of(differs.begin(), differs.end(),
                          [&](const StoredValue& v) { return v.column == m_columns[at].name; }))
             differs << StoredValue{m_columns[at].name, change.current.value(at),
-                                   found && m_keyed ? rowAsColumns(m_columns, *stored, 0)[at]
-                                                    : QVariant()};
+                                   holder ? rowAsColumns(m_columns, *holder, 0)[at] : QVariant()};
     failure.stored = differs;
     if (!differs.isEmpty()) {
         failure.column = differs.first().column;
@@ -428,12 +480,9 @@ WriteCheck::Outcome WriteCheck::judge(DbConnection& db, const Change& change,
 
     // Ours beyond doubt: the row under our key holds every value we sent, apart from those the
     // server says it changed. Only then is it taken back.
-    const bool ours = found && m_keyed && !warned.isEmpty() &&
-                      std::all_of(differs.begin(), differs.end(), [&](const StoredValue& v) {
-                          return std::any_of(warned.begin(), warned.end(), [&](int at) {
-                              return m_columns[at].name == v.column;
-                          });
-                      });
+    const bool ours = underKey && !moved && !warned.isEmpty() &&
+                      std::all_of(differs.begin(), differs.end(), isWarned);
+    const bool found = holder != nullptr;
     if (ours && takeBack(db, change, *stored, before)) {
         failure.reason = QStringLiteral("ฐานข้อมูล HIS เก็บเป็นค่าอื่น จึงยกเลิกการบันทึกแถวนี้\r") + warning;
         failure.stored.clear();
@@ -441,10 +490,10 @@ WriteCheck::Outcome WriteCheck::judge(DbConnection& db, const Change& change,
         return Outcome::Failed;
     }
     if (!found)
-        failure.reason =
-            m_keyed ? QStringLiteral("บันทึกแล้ว แต่ไม่พบแถวนี้ในตารางตามเลขที่ส่งไป "
-                                     "(ฐานข้อมูล HIS อาจเปลี่ยนเลขของแถว) จึงไม่ได้ยกเลิก")
-                    : QStringLiteral("บันทึกแล้ว แต่ตารางไม่มีคีย์หลัก จึงตรวจและยกเลิกแถวนี้ไม่ได้");
+        failure.reason = QStringLiteral("บันทึกแล้ว แต่ไม่พบแถวนี้ในตารางตามค่าที่ส่งไป "
+                                        "(ฐานข้อมูล HIS อาจเปลี่ยนเลขหรือค่าของแถว) จึงไม่ได้ยกเลิก");
+    else if (!m_keyed)
+        failure.reason = QStringLiteral("บันทึกแล้ว แต่ตารางไม่มีคีย์หลัก จึงยกเลิกแถวนี้ไม่ได้");
     else if (ours)
         failure.reason = QStringLiteral("ฐานข้อมูล HIS เก็บเป็นค่าอื่น และยกเลิกไม่ได้");
     else

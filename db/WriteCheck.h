@@ -93,6 +93,9 @@ private:
     // Each sent column whose stored value is not the one given.
     QVector<StoredValue> differences(const Change& change, const DataPacket& stored,
                                      int row) const;
+    // A new row as the table holds it, found by the values we sent that the server did not say
+    // it changed (its key left out): at most two rows, so that one can be told from several.
+    DataPacket locate(DbConnection& db, const Change& change, const QVector<int>& warned) const;
     bool takeBack(DbConnection& db, const Change& change, const DataPacket& stored,
                   const DataPacket* before) const;
     void note(const Change& change, const FailedChange& failure) const;

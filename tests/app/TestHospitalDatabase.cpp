@@ -5,6 +5,7 @@
 #include "base/DailyLog.h"
 #include "checklists/FormSession.h"
 #include "db/QueryLayer.h"
+#include "his/ServiceList.h"
 #include "support/ModalHelper.h"
 #include "support/PrivateServer.h"
 #include "support/StartFixture.h"
@@ -35,6 +36,8 @@ private slots:
     void strictServerRefusalReachesTheNurse();
     void valuesAreStoredAsGivenOrRefused_data();
     void valuesAreStoredAsGivenOrRefused();
+    void writesTouchOnlyOurRows_data();
+    void writesTouchOnlyOurRows();
 
 private:
     // A new hospital-shaped database, seeded under the server's loose mode, then the mode set.
@@ -260,6 +263,137 @@ void TestHospitalDatabase::valuesAreStoredAsGivenOrRefused()
     QVERIFY2((written.contains("value refused") || written.contains("statement failed")) &&
                  written.contains(column),
              qPrintable(written));
+}
+
+void TestHospitalDatabase::writesTouchOnlyOurRows_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("his");     // what the HIS has done to pp_special
+    QTest::addColumn<bool>("movesKey");   // its trigger moves a new row's key by 1000
+    QTest::addColumn<QString>("doctor");  // the staff code the nurse's row carries
+    QTest::addColumn<QString>("outcome"); // written, altered (written and told), refused
+    const struct
+    {
+        const char* name;
+        const char* statements;
+        bool changesEveryRow; // its trigger changes every new row
+    } shapes[] = {
+        {"no trigger", "", false},
+        {"a trigger that moves the key",
+         "CREATE TRIGGER his_move BEFORE INSERT ON pp_special FOR EACH ROW "
+         "SET NEW.pp_special_id = NEW.pp_special_id + 1000",
+         true},
+        {"a trigger that rewrites the HN",
+         "ALTER TABLE pp_special MODIFY hn VARCHAR(20) NULL;"
+         "CREATE TRIGGER his_hn BEFORE INSERT ON pp_special FOR EACH ROW "
+         "SET NEW.hn = CONCAT('HN-', NEW.hn)",
+         true},
+        {"a trigger that refuses DELETE",
+         "CREATE TRIGGER his_keep BEFORE DELETE ON pp_special FOR EACH ROW "
+         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'services are never deleted'",
+         false},
+        {"no primary key", "ALTER TABLE pp_special DROP PRIMARY KEY", false},
+    };
+    for (const QString& mode : {Loose, Strict57}) {
+        const bool strict = !mode.isEmpty();
+        for (const auto& shape : shapes) {
+            const bool plain = QByteArray(shape.name) == "no trigger";
+            QTest::addRow("%s, %s, ordinary value", strict ? "strict" : "loose", shape.name)
+                << mode << shape.statements << QByteArray(shape.name).contains("moves") << "0001"
+                << (shape.changesEveryRow ? "altered" : "written");
+            // Lao letters, which the TIS-620 column cannot hold: a loose server stores "?01".
+            QTest::addRow("%s, %s, a value the column cannot hold", strict ? "strict" : "loose",
+                          shape.name)
+                << mode << shape.statements << QByteArray(shape.name).contains("moves") << "ສ01"
+                << (strict || plain ? "refused" : "altered");
+        }
+    }
+}
+
+// One new service saved beside another workstation's row on a hospital-shaped table that the
+// HIS has changed in one way. Whatever happens, no other row is deleted or changed, and what
+// the nurse is told is what the table holds afterwards.
+void TestHospitalDatabase::writesTouchOnlyOurRows()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, his);
+    QFETCH(bool, movesKey);
+    QFETCH(QString, doctor);
+    QFETCH(QString, outcome);
+    const ConnectionValues params = hospital(mode, true);
+    // Our row takes pp_special_id 500. The other workstation's row stands under the key a
+    // take-back by key would hit: 500 where the HIS moves our row away or the table has no key,
+    // else beside it.
+    const bool keyless = his.contains("DROP PRIMARY KEY");
+    const int otherId = movesKey || keyless ? 500 : 501;
+    m_server->exec(m_database,
+                   QString("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, doctor, "
+                           "pp_special_service_place_type_id, pp_special_type_id, entry_datetime, "
+                           "staff, update_datetime, export_flag) VALUES (%1, '000000000000', "
+                           "'000000778', '10669', '0002', 2, 901, '2026-03-01 11:00:00', 'his', "
+                           "'2026-03-01 11:00:00', 'N')")
+                       .arg(otherId));
+    m_server->exec(m_database, "UPDATE serial SET serial_no = 499 WHERE name = 'pp_special_id'");
+    // Under the loose mode the table was made in (its zero-date defaults stay as they are).
+    for (const QString& statement : his.split(';', Qt::SkipEmptyParts))
+        m_server->exec(m_database, "SET STATEMENT sql_mode='' FOR " + statement);
+    const QString otherSql =
+        QString("select * from pp_special where pp_special_id = %1 and hn = '000000778'")
+            .arg(otherId);
+    const DataPacket otherBefore = m_server->query(m_database, otherSql);
+    QCOMPARE(otherBefore.rows.size(), 1);
+
+    RecordingMessages messages;
+    FakePlatform platform;
+    TDSDM dm(messages, platform);
+    dm.DSDBConnection.setParams(params);
+    dm.DSDBConnection.setOption("MySQL.CharSet", "UTF8");
+    dm.DSDBConnection.open();
+    dm.session.HospitalCode = "10669";
+    ServiceList list;
+    list.load(dm, Visit{Hn, "000000000000"});
+    const QDateTime when(QDate(2026, 3, 4), QTime(10, 20, 30, 456));
+    list.addService(dm, 2, ServiceEntry{doctor, 1, when});
+    const SaveResult saved = list.saveAll(dm);
+    const QString told = saved.report();
+
+    // The other workstation's row is as it was, and the HIS's audit saw nothing done to it.
+    QCOMPARE(m_server->query(m_database, otherSql).rows, otherBefore.rows);
+    QCOMPARE(count(QString("select count(*) from pp_special_audit where pp_special_id = %1 "
+                           "and action in ('U', 'D')")
+                       .arg(otherId)),
+             0);
+
+    const DataPacket ours = m_server->query(
+        m_database, "select pp_special_id, hn, doctor from pp_special where entry_datetime "
+                    "between '2026-03-04 10:20:30' and '2026-03-04 10:20:31'");
+    if (outcome == "refused") {
+        QCOMPARE(ours.rows.size(), 0);
+        QCOMPARE(saved.failed, 1);
+        QCOMPARE(saved.written, 0);
+        QVERIFY2(told.startsWith("บันทึกไม่สำเร็จ 1 รายการ") && told.contains("doctor"),
+                 qPrintable(told));
+        QCOMPARE(list.unsavedCount(), 1); // still in the list, to be changed or deleted
+        return;
+    }
+    QCOMPARE(ours.rows.size(), 1);
+    QCOMPARE(saved.failed, 0);
+    QCOMPARE(saved.written, 1);
+    QCOMPARE(list.unsavedCount(), 0);
+    // Every value the table holds otherwise than given is told, with both values; nothing else.
+    const QStringList columns{"pp_special_id", "hn", "doctor"};
+    const QStringList given{"500", Hn, doctor};
+    bool differs = false;
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString stored = ours.rows[0][c].toString();
+        const QString line =
+            QString("คอลัมน์ %1 ให้ไว้ \"%2\" ในตารางเป็น \"%3\"").arg(columns[c], given[c], stored);
+        QVERIFY2(told.contains(line) == (stored != given[c]),
+                 qPrintable(columns[c] + ": " + told));
+        differs = differs || stored != given[c];
+    }
+    QCOMPARE(differs, outcome == "altered");
+    QCOMPARE(told.isEmpty(), outcome == "written");
 }
 
 QTEST_MAIN(TestHospitalDatabase)
