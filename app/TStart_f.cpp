@@ -306,6 +306,8 @@ void TStart_f::Timer1Timer()
         update_now();
         if (m_updaterStarted)
             return; // the window is closing: no patient to load
+        // The patient is the one published when the nurse answered, not before she was asked.
+        ahead->discard();
     }
     visitContextStep();
 }

@@ -112,16 +112,19 @@ const char* const ForeignReadingFlags[] = {
     "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"};
 
 // The session's settings, whatever the server's defaults, in one statement: what we report as
-// written is committed, the text is read as written, and a session that stops talking ends
-// soon. Whether the server is strict or loose stays the server's choice: the HIS may rely on it.
-QByteArray sessionSetup(const ConnectionLimits& limits)
+// written is committed, and the text is read as written. Whether the server is strict or loose
+// stays the server's choice (the HIS may rely on it), and so does how long it keeps a session
+// that says nothing: nothing of ours is held on the server between two round trips.
+QByteArray sessionSetup()
 {
     QByteArray mode = "CONCAT(',', @@SESSION.sql_mode, ',')";
     for (const char* flag : ForeignReadingFlags)
         mode = "REPLACE(" + mode + ", '," + flag + ",', ',')";
-    return "SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM " + mode +
-           "), SESSION wait_timeout=" + QByteArray::number(limits.idleSeconds);
+    return "SET SESSION autocommit=1, SESSION sql_mode=TRIM(BOTH ',' FROM " + mode + ")";
 }
+
+// How long the server keeps a session that says nothing, read with the session's settings.
+const char* const IdleLimitRead = "SELECT @@SESSION.wait_timeout";
 
 QByteArray lockWaitSetup(const char* variable, const ConnectionLimits& limits)
 {
@@ -200,17 +203,18 @@ void DbConnection::open()
     // value in our statements goes through the one escaping function, and a session whose
     // escapes could be misread is refused (send()), so a value cannot open a statement of its
     // own.
-    const QByteArray setup = sessionSetup(m_limits) + ";\n" +
+    const QByteArray setup = sessionSetup() + ";\n" + IdleLimitRead + ";\n" +
                              lockWaitSetup("lock_wait_timeout", m_limits) + ";\n" +
                              lockWaitSetup("innodb_lock_wait_timeout", m_limits);
     const unsigned int port = m_params.port.toUInt();
+    qint64 idleLimit = 0;
     const bool connected = ServerWait::result<bool>([&] {
         if (!mysql_real_connect(mysql, server.constData(), user.constData(), password.constData(),
                                 database.constData(), port, nullptr,
                                 CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) ||
             mysql_real_query(mysql, setup.constData(), setup.size()) != 0)
             return false;
-        finishSetup(mysql, unicode);
+        idleLimit = finishSetup(mysql, unicode);
         return true;
     });
     if (!connected) {
@@ -223,10 +227,20 @@ void DbConnection::open()
     m_mysql = mysql;
     m_wanted = true;
     m_lost.clear();
+    m_idleLimitSeconds = idleLimit > 0 ? idleLimit : 28800; // the servers' default
+    m_quiet.start();
 }
 
-void DbConnection::finishSetup(st_mysql* mysql, bool unicode) const
+qint64 DbConnection::finishSetup(st_mysql* mysql, bool unicode) const
 {
+    qint64 idleLimit = 0;
+    if (mysql_next_result(mysql) == 0) {
+        if (MYSQL_RES* res = mysql_store_result(mysql)) {
+            if (MYSQL_ROW row = mysql_fetch_row(res); row && row[0])
+                idleLimit = QByteArray(row[0]).toLongLong();
+            mysql_free_result(res);
+        }
+    }
     // The lock waits went in the same round trip as the session's settings, and are best
     // effort: a server that does not know one (older than 5.5, or without InnoDB) refuses it,
     // and what followed it is set alone.
@@ -244,6 +258,7 @@ void DbConnection::finishSetup(st_mysql* mysql, bool unicode) const
     // three-byte range; a server without it refuses, and the connection stays on utf8.
     if (unicode)
         mysql_set_character_set(mysql, "utf8mb4");
+    return idleLimit;
 }
 
 void DbConnection::close()
@@ -263,15 +278,53 @@ void DbConnection::drop(const QString& reason)
     m_lost = reason;
 }
 
+bool DbConnection::quietTooLong() const
+{
+    // A margin before the server's limit: its clock starts at its last reply, ours at our send.
+    const qint64 limitMs = m_idleLimitSeconds * 1000;
+    return m_mysql && m_quiet.isValid() &&
+           m_quiet.elapsed() >= limitMs - std::min<qint64>(10000, limitMs / 4);
+}
+
+void DbConnection::renewQuietSession()
+{
+    const qint64 quiet = m_quiet.elapsed();
+    if (ServerWait::result<int>([this] { return mysql_ping(m_mysql); }) == 0) {
+        m_quiet.start();
+        return;
+    }
+    // The server ended a session that said nothing for its idle time: no outage, nothing lost
+    // (nothing of ours is held between round trips). A new one takes its place.
+    logNote(QStringLiteral("session renewed"),
+            QStringLiteral("%1: quiet for %2 s, the server keeps a quiet session %3 s")
+                .arg(target())
+                .arg(quiet / 1000)
+                .arg(m_idleLimitSeconds));
+    mysql_close(m_mysql);
+    m_mysql = nullptr;
+    try {
+        open();
+    } catch (const Error& e) {
+        m_lost = e.text();
+        throw ConnectionError(e.text());
+    }
+}
+
 void DbConnection::ensureAlive()
 {
     if (!m_wanted)
         return;
+    if (quietTooLong()) {
+        renewQuietSession();
+        return;
+    }
     if (m_mysql) {
         QElapsedTimer pinging;
         pinging.start();
-        if (ServerWait::result<int>([this] { return mysql_ping(m_mysql); }) == 0)
+        if (ServerWait::result<int>([this] { return mysql_ping(m_mysql); }) == 0) {
+            m_quiet.start();
             return;
+        }
         const QString reason = QString::fromUtf8(mysql_error(m_mysql));
         logNote(QStringLiteral("connection lost"), target() + QStringLiteral(": ") + reason);
         drop(reason);
@@ -321,6 +374,10 @@ void DbConnection::fail(const QString& sql)
 
 void DbConnection::send(const QString& sql, const QStringList& observed)
 {
+    // After a wait long enough for the server to have ended the session (a question left open
+    // at start-up, say), a new session first: nothing has been sent yet, so nothing goes twice.
+    if (quietTooLong())
+        renewQuietSession();
     if (!m_mysql) {
         const QString reason =
             m_lost.isEmpty() ? QStringLiteral("ยังไม่ได้เชื่อมต่อกับฐานข้อมูล HOSxP กรุณาตรวจสอบค่าที่เมนู "
@@ -352,6 +409,7 @@ void DbConnection::send(const QString& sql, const QStringList& observed)
     if (m_roundTripObserver)
         m_roundTripObserver(observed.isEmpty() ? QStringList{sql} : observed);
     const QByteArray bytes = sql.toUtf8();
+    m_quiet.start();
     if (ServerWait::result<int>(
             [&] { return mysql_real_query(m_mysql, bytes.constData(), bytes.size()); }) != 0)
         fail(sql);

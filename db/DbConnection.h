@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "db/DataPacket.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -28,11 +29,6 @@ struct ConnectionLimits
     // How long a statement waits for a table lock another session holds (LOCK TABLES of a
     // serial number takes milliseconds, so a longer wait means that session is stuck).
     unsigned int lockWaitSeconds = 5;
-    // How long the server keeps a session of ours that sends nothing. A workstation whose
-    // network fails while it holds a lock (the serial's table lock) loses the session, and the
-    // lock with it, after this time, instead of after the server's idle time-out of hours; the
-    // ping before each action opens a session the server ended again.
-    unsigned int idleSeconds = 60;
 };
 
 // What the server said about a statement it ran: a value it changed to fit, a column left to
@@ -84,8 +80,10 @@ public:
     // Opens the connection; does nothing when it is open. Every session runs with autocommit
     // on, the server's sql_mode without the flags that change how a statement's text is read
     // (NO_BACKSLASH_ESCAPES, ANSI_QUOTES and the modes that imply them; every other flag, strict
-    // or loose, stays the server's), the short lock wait and the idle time of the limits.
-    // Throws Error.
+    // or loose, stays the server's) and the short lock wait; how long a quiet session lasts stays
+    // the server's (its wait_timeout, read when opening). A session that has been quiet for
+    // about that long is renewed before the next statement is sent, without a word to the user:
+    // the server ending it is no outage. Throws Error.
     void open();
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
@@ -158,8 +156,14 @@ private:
     // answers of statements that a text held beyond its first.
     DataPacket readResult(const QString& sql, quint64* affected = nullptr);
     void discardMoreResults();
-    // Reads the rest of a new session's settings (sent with the connect) and asks for utf8mb4.
-    void finishSetup(st_mysql* mysql, bool unicode) const;
+    // Reads the rest of a new session's settings (sent with the connect) and asks for utf8mb4;
+    // returns the server's idle limit for the session in seconds (0 when not told).
+    qint64 finishSetup(st_mysql* mysql, bool unicode) const;
+    // Whether the session has been quiet for about as long as the server keeps a quiet one.
+    bool quietTooLong() const;
+    // A ping; a session the server ended is replaced by a new one. Throws ConnectionError when
+    // none can be opened.
+    void renewQuietSession();
     // Throws the client library's error for the statement, after noting it in the daily log.
     [[noreturn]] void fail(const QString& sql);
     void drop(const QString& reason);
@@ -171,6 +175,8 @@ private:
     bool m_wanted = false;       // opened explicitly: ensureAlive() may open it again when lost
     QString m_lost;              // why the connection went down, for the statements that follow
     unsigned int m_warnings = 0; // of the last statement read
+    qint64 m_idleLimitSeconds = 28800; // how long the server keeps a quiet session
+    QElapsedTimer m_quiet;             // since our last word to the server
     std::function<void(const QString&)> m_observer;
     std::function<void(const QStringList&)> m_roundTripObserver;
 };

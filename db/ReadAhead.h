@@ -33,6 +33,10 @@ public:
     // sent, failed or was not run. Valid until the next send.
     const DataPacket* peek(const QString& read) const;
 
+    // Drops the answers not yet taken: after a wait for the user (a question at start-up), what
+    // was read before it may be old, and the step reads it again where it makes the read.
+    void discard() { m_entries.clear(); }
+
     // For the query layer: the answer to a read (as sent, quotes converted) sent ahead and not
     // yet taken, taken now; none when it was not sent ahead. Throws the error the server gave it.
     std::optional<DataPacket> take(const QString& sentText);

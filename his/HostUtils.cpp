@@ -9,6 +9,7 @@
 #include "db/TDSDM.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <limits>
 #include <optional>
 
@@ -113,7 +114,14 @@ QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names)
         return values;
     }
     const int answered = refused >= 0 ? refused : int(names.size());
+    // A key read twice in one call was read before the first reading added it: the second finds
+    // it there, with no value.
+    QSet<QString> added;
     for (int i = 0; i < answered; ++i) {
+        if (added.contains(names[i]))
+            continue;
+        if (!sysVarIn(answers[2 * i], answers[2 * i + 1]))
+            added.insert(names[i]);
         try {
             values[i] = sysVarFrom(dm, names[i], answers[2 * i], answers[2 * i + 1]);
         } catch (const Error& e) {

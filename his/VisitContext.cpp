@@ -257,7 +257,8 @@ QStringList names(std::initializer_list<const char*> list)
     return names;
 }
 
-// The sys_var keys of the first group; the income lookup needs the fifth.
+// The sys_var keys of the first group; the income lookup needs the fifth, and the income
+// reads come after the eleventh.
 const QStringList& groupAKeys()
 {
     static const QStringList keys =
@@ -268,6 +269,7 @@ const QStringList& groupAKeys()
     return keys;
 }
 constexpr int HomeIncome = 4;
+constexpr int FinanceStyle = 10;
 
 // The sys_var keys of the second group; the resync check needs the sixth.
 const QStringList& groupBKeys()
@@ -329,11 +331,15 @@ void readGroupA(TDSDM& dm)
     guardedRead(dm,
                 [&] { return lookup(dm, "depcode", opdDepcode, "department", "kskdepartment"); });
 
-    // The keys do not depend on each other: read together. The income lookup needs its key.
-    const QString homeIncome = GetSysVars(dm, groupAKeys())[HomeIncome];
+    // The keys were read ahead together; each is added where the group comes to it, so a
+    // failed income look-up ends the group before the keys after it.
+    const QStringList& keys = groupAKeys();
+    const QString homeIncome = GetSysVars(dm, keys.mid(0, HomeIncome + 1))[HomeIncome];
     lookup(dm, "income", homeIncome, "name", "income");
+    GetSysVars(dm, keys.mid(HomeIncome + 1, FinanceStyle - HomeIncome));
     guardedRead(dm, [&] { return QueryValueList(dm, incomeSql(14)); });
     QueryValueList(dm, incomeSql(12));
+    GetSysVars(dm, keys.mid(FinanceStyle + 1));
     HasAccessRight(dm, QStringLiteral("ADMIN"));
 }
 

@@ -7,6 +7,7 @@
 #include "his/HostUtils.h"
 #include "support/FakePlatform.h"
 #include "support/LatencyRelay.h"
+#include "base/DailyLog.h"
 #include "base/Guard.h"
 #include "support/ModalHelper.h"
 #include "support/RecordingMessages.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <condition_variable>
 #include <mutex>
@@ -42,7 +44,7 @@ private slots:
     void outageDuringStartUpIsSaidOnce_data();
     void outageDuringStartUpIsSaidOnce();
     void networkCutDuringSerialLockBlocksNobody();
-    void lockOfSessionCutOffEndsWithItsIdleTime();
+    void questionAnsweredAfterServersIdleTimeLoadsThePatientThen();
 
 private:
     // A window whose settings file names a new database on the private server, built from the
@@ -90,7 +92,8 @@ void TestServerOutages::initTestCase()
     m_server = std::make_unique<PrivateServer>();
     m_globals = m_server
                     ->value({}, "select concat('sql_mode=\"', @@GLOBAL.sql_mode, "
-                                "'\", autocommit=', @@GLOBAL.autocommit)")
+                                "'\", autocommit=', @@GLOBAL.autocommit, "
+                                "', wait_timeout=', @@GLOBAL.wait_timeout)")
                     .toString();
 }
 
@@ -477,34 +480,38 @@ void TestServerOutages::networkCutDuringSerialLockBlocksNobody()
              4);
 }
 
-void TestServerOutages::lockOfSessionCutOffEndsWithItsIdleTime()
+void TestServerOutages::questionAnsweredAfterServersIdleTimeLoadsThePatientThen()
 {
-    // A lock of ours held over a network that fails (here one taken alone, as a HIS program of
-    // the old kind does) lasts no longer than our session's idle time on the server.
-    const ConnectionValues direct = m_server->createDatabase("cut2", "his_basic.sql");
-    LatencyRelay link(m_server->port());
-    const ConnectionValues viaLink = link.through(direct);
-    ConnectionLimits limits = m_limits;
-    limits.idleSeconds = 5; // beyond the read wait, so the other workstation meets the lock
-    Workstation a(viaLink, limits);
-    a.dm.DSDBConnection.execute("LOCK TABLES serial WRITE");
-    link.dropReplyTo("select 1", LatencyRelay::LinkCut);
-    QVERIFY_THROWS_EXCEPTION(ConnectionError, a.dm.DSDBConnection.query("select 1"));
-
-    Workstation b(direct, m_limits);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 number = 0;
-    for (int attempt = 0; attempt < 10 && number == 0; ++attempt) {
-        try {
-            number = NextSerialNumber(b.dm, "pp_special_id"); // each waits the 1 s lock wait
-        } catch (const Error& e) {
-            QVERIFY2(e.text().startsWith("Lock wait timeout exceeded"), qPrintable(e.text()));
-        }
-    }
-    qInfo("a lock held across a cut network: another workstation had its number after %lld ms",
-          clock.elapsed());
-    QCOMPARE(number, 3);
+    // The server keeps a quiet session 2 s. The nurse leaves the update question open longer,
+    // and meanwhile the HIS publishes another patient.
+    auto f = window();
+    setGlobal("wait_timeout=2");
+    exec("UPDATE sys_var SET sys_value='3680717' WHERE sys_name='application_korvalen'");
+    exec("INSERT INTO sys_var (sys_name, sys_value) SELECT 'application_korvalen', '3680717' "
+         "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM sys_var WHERE sys_name='application_korvalen')");
+    QTemporaryDir logs;
+    DailyLog log(logs.path());
+    DailyLog::install(&log);
+    f->messages.answers << false;
+    f->messages.onMessage = [&](const QString& text) {
+        if (!text.startsWith("Please confirm"))
+            return;
+        exec("UPDATE sys_var SET sys_value='000054321' WHERE sys_name='hn_online_for_pelvo'");
+        QThread::msleep(3500);
+    };
+    const bool started = f->startAndWait();
+    DailyLog::install(nullptr);
+    QVERIFY(started);
+    // The ended session costs the nurse nothing: no message but the question, the patient of
+    // the moment she answered, and the log says a session was renewed, not that one was lost.
+    QCOMPARE(f->messages.texts,
+             QStringList{"Please confirm Download New Version and install  ?"});
+    QCOMPARE(f->window().panelText(7), QString("000054321 : นายประสิทธิ์ ทองดี"));
+    QFile file(log.fileOf(QDate::currentDate()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    QVERIFY2(written.contains("session renewed"), qPrintable(written));
+    QVERIFY2(!written.contains("connection lost"), qPrintable(written));
 }
 
 QTEST_MAIN(TestServerOutages)

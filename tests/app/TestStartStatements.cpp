@@ -3,11 +3,13 @@
 // fixtures/start_statements.txt, each statement of a batch on its own. How they are grouped into
 // round trips is free, and so is the order of reads that do not depend on each other; the writes
 // keep their order.
+#include "base/DailyLog.h"
 #include "support/StartFixture.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestStartStatements : public QObject
@@ -18,6 +20,8 @@ private slots:
     void sendsTheRecordedStatements();
     void refusedReadInsideABatchIsSaidAsBefore_data();
     void refusedReadInsideABatchIsSaidAsBefore();
+    void addsEachKeyOnceWithoutAFailingStatement_data();
+    void addsEachKeyOnceWithoutAFailingStatement();
 };
 
 namespace {
@@ -116,19 +120,24 @@ void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("refused");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("notAdded"); // keys the first group did not come to
     // The department's look-up is guarded: its failure says nothing. It goes in the middle of the
     // snapshot's second round trip; the user's look-up after it was not run there, and runs
     // when the snapshot comes to it.
     QTest::newRow("guarded: kskdepartment missing")
         << "kskdepartment" << QStringList()
         << "select department from kskdepartment where depcode = '010'"
-        << "select force_diagnosis from doctor where code = '0001'";
-    // The income look-ups end the first group of settings with its message; the access right,
-    // the user's settings and the keys of the second group after them run all the same.
+        << "select force_diagnosis from doctor where code = '0001'" << QStringList();
+    // The look-up of the home income ends the first group of settings with its message: the
+    // keys after it are not added. The access right, the user's settings and the keys of the
+    // second group after them run all the same.
     QTest::newRow("ends the first group: income missing")
         << "income" << QStringList{"Error While Init Start HN and AN Number"}
         << "select income from income where income_group=14"
-        << "select count(rightname) as cc from accessoperation  where rightname='ADMIN' ";
+        << "select count(rightname) as cc from accessoperation  where rightname='ADMIN' "
+        << QStringList{"depcode_anc", "depcode_baby", "depcode_fp", "check_icd_vwxy",
+                       "no_nurse_edit_other_user_cc", "finance_style", "ipd_drug_income",
+                       "opd_transfer_drug_income"};
 }
 
 void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore()
@@ -137,6 +146,7 @@ void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore()
     QFETCH(QStringList, messages);
     QFETCH(QString, refused);
     QFETCH(QString, after);
+    QFETCH(QStringList, notAdded);
     StartFixture f;
     f.db.exec("DROP TABLE " + table);
     QStringList sent;
@@ -155,6 +165,47 @@ void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore()
              2);
     QCOMPARE(f.find<QComboBox>("cxLookupComboBox1")->currentText(), QString("พยาบาลสมศรี มีสุข"));
     QCOMPARE(f.window().panelText(7), QString("000012345 : นางบุญมี ศรีสุข"));
+    for (const QString& key : notAdded)
+        QVERIFY2(!f.db.value("select count(*) from sys_var where sys_name=" +
+                             DbConnection::literal(key))
+                      .toBool(),
+                 qPrintable(key));
+    QVERIFY(f.db.value("select count(*) from sys_var where sys_name='home_income'").toBool());
+}
+
+void TestStartStatements::addsEachKeyOnceWithoutAFailingStatement_data()
+{
+    QTest::addColumn<bool>("keyed"); // sys_var has its primary key, as the HIS makes it
+    QTest::newRow("sys_var with its primary key") << true;
+    QTest::newRow("sys_var without a primary key") << false;
+}
+
+void TestStartStatements::addsEachKeyOnceWithoutAFailingStatement()
+{
+    // A key the second group reads twice is added once; a second start adds nothing.
+    QFETCH(bool, keyed);
+    QTemporaryDir logs;
+    DailyLog log(logs.path());
+    DailyLog::install(&log);
+    StartFixture f;
+    if (!keyed)
+        f.db.exec("ALTER TABLE sys_var DROP PRIMARY KEY");
+    const bool started = f.startAndWait();
+    const int keys = f.db.value("select count(*) from sys_var").toInt();
+    StartFixture again;
+    again.writeSettings(f.db.params());
+    const bool startedAgain = again.startAndWait();
+    DailyLog::install(nullptr);
+    QVERIFY(started && startedAgain);
+    QCOMPARE(f.messages.texts + again.messages.texts, QStringList());
+    QCOMPARE(f.db.value("select count(*) from sys_var").toInt(), keys);
+    QCOMPARE(f.db.value("select count(*) from sys_var where sys_name='dm_clinic_code'").toInt(), 1);
+    QCOMPARE(f.db.query("select sys_name from sys_var group by sys_name having count(*) > 1").rows,
+             QVector<QVector<QVariant>>());
+    QFile file(log.fileOf(QDate::currentDate()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    QVERIFY2(!written.contains("statement failed"), qPrintable(written));
 }
 
 QTEST_MAIN(TestStartStatements)

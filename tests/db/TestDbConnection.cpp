@@ -282,8 +282,10 @@ void TestDbConnection::takesForeignReadingOutOfSessionMode()
     c.setParams(m_foreignDb);
     c.open();
     QCOMPARE(c.query("select @@SESSION.sql_mode").rows[0][0].toString(), sessionMode);
-    QCOMPARE(c.query("select @@SESSION.autocommit, @@SESSION.wait_timeout").rows[0],
-             (QVector<QVariant>{1, int(ConnectionLimits().idleSeconds)}));
+    // How long a quiet session lasts stays the server's.
+    QCOMPARE(c.query("select @@SESSION.autocommit, @@SESSION.wait_timeout = @@GLOBAL.wait_timeout")
+                 .rows[0],
+             (QVector<QVariant>{1, 1}));
     QVERIFY(!c.noBackslashEscapes());
 }
 
