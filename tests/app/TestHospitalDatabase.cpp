@@ -10,6 +10,7 @@
 #include "support/PrivateServer.h"
 #include "support/StartFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ private slots:
     void strictServerRefusalReachesTheNurse();
     void valuesAreStoredAsGivenOrRefused_data();
     void valuesAreStoredAsGivenOrRefused();
+    void saveAllShowsWhatTheHisStoredOtherwise();
     void writesTouchOnlyOurRows_data();
     void writesTouchOnlyOurRows();
 
@@ -263,6 +265,33 @@ void TestHospitalDatabase::valuesAreStoredAsGivenOrRefused()
     QVERIFY2((written.contains("value refused") || written.contains("statement failed")) &&
                  written.contains(column),
              qPrintable(written));
+}
+
+void TestHospitalDatabase::saveAllShowsWhatTheHisStoredOtherwise()
+{
+    // A HIS trigger rewrites the HN of every new row: the row stays as the HIS made it, and Save
+    // all, though everything was written, tells the nurse and keeps the window open.
+    const ConnectionValues params = hospital(Loose, true);
+    m_server->exec(m_database, "ALTER TABLE pp_special MODIFY hn VARCHAR(20) NULL");
+    m_server->exec(m_database, "CREATE TRIGGER his_hn BEFORE INSERT ON pp_special FOR EACH ROW "
+                               "SET NEW.hn = CONCAT('HN-', NEW.hn)");
+    StartFixture f;
+    f.writeSettings(params);
+    QVERIFY(f.startAndWait());
+    QVERIFY(f.find<QCheckBox>("Auto_close")->isChecked());
+    auto* service = f.find<QComboBox>("cxLookupComboBox3");
+    service->setCurrentIndex(service->findText("ให้สุขศึกษารายบุคคล"));
+    QTest::mouseClick(f.find<QPushButton>("cxButton5"), Qt::LeftButton);
+    QTest::mouseClick(f.find<QPushButton>("cxButton16"), Qt::LeftButton);
+    QCOMPARE(f.messages.texts.size(), 1);
+    QVERIFY2(f.messages.texts[0].startsWith("บันทึกแล้ว 1 รายการ แต่ในตารางไม่ตรงกับที่ให้ไว้") &&
+                 f.messages.texts[0].contains(
+                     "pp_special_id 105: คอลัมน์ hn ให้ไว้ \"000012345\" ในตารางเป็น \"HN-000012345\""),
+             qPrintable(f.messages.texts[0]));
+    QVERIFY(f.window().isVisible());
+    QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 0); // written: not sent again
+    QCOMPARE(value("select hn from pp_special where pp_special_id = 105").toString(),
+             QString("HN-000012345"));
 }
 
 void TestHospitalDatabase::writesTouchOnlyOurRows_data()
