@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
 
 struct st_mysql;
@@ -81,6 +82,13 @@ public:
     void setLimits(const ConnectionLimits& limits) { m_limits = limits; }
     const ConnectionLimits& limits() const { return m_limits; }
 
+    // One call at a time: a call made on the connection while another is in the middle of its
+    // exchange with the server (a posted call run while the window waits, another thread) is
+    // refused with Error(inUseText()) and leaves the other call and the connection as they were.
+    // A call is open, close, ensureAlive, execute, query, batch, warnings, and setParams when it
+    // closes the connection.
+    static QString inUseText();
+
     // Opens the connection; does nothing when it is open. Every session runs with autocommit
     // on, the server's sql_mode without the flags that change how a statement's text is read
     // (NO_BACKSLASH_ESCAPES, ANSI_QUOTES and the modes that imply them; every other flag, strict
@@ -152,6 +160,11 @@ public:
     static QString literal(const QVariant& value);
 
 private:
+    // Marks the connection in use for the length of one call.
+    class Use;
+    void openNow();
+    void closeNow();
+
     // observed: the statements the text holds, for the observer, when it holds several.
     void send(const QString& sql, const QStringList& observed = {});
     // The answer of the statement just sent, and what the server says after it; drops the
@@ -173,4 +186,5 @@ private:
     unsigned int m_warnings = 0; // of the last statement read
     std::function<void(const QString&)> m_observer;
     std::function<void(const QStringList&)> m_roundTripObserver;
+    std::atomic<bool> m_inUse{false};
 };
