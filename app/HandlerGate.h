@@ -1,8 +1,8 @@
 #pragma once
 // Runs a window's handlers one at a time under the top-level error report. While one runs, and
 // while the input queued meanwhile is dropped after it, the window's own clicks and keys are
-// held back; dialogs and message boxes opened meanwhile take theirs. Watches the whole
-// application.
+// held back, all but typing into its text boxes, which comes in order as typed; dialogs and
+// message boxes opened meanwhile take theirs. Watches the whole application.
 #include "base/Guard.h"
 
 #include <QObject>

@@ -1,6 +1,8 @@
 #include "app/LiveWait.h"
 
+#include "app/HeldInput.h"
 #include "base/BusyScope.h"
+#include "base/Error.h"
 #include "base/ServerWait.h"
 
 #include <QCoreApplication>
@@ -58,7 +60,7 @@ struct LiveWait::Worker
         const std::function<void()>* call = nullptr;
         std::exception_ptr error;
         bool done = false;
-        QEventLoop* loop = nullptr; // told when the job is done, if it waits in one
+        QObject* waker = nullptr; // told when the job is done, if its owner waits for events
     };
 
     std::mutex mutex;
@@ -96,9 +98,10 @@ struct LiveWait::Worker
             jobs.pop_front();
             job->error = error;
             job->done = true;
-            // Posted while the job's owner cannot see it done, so the loop is still there.
-            if (job->loop)
-                QMetaObject::invokeMethod(job->loop, &QEventLoop::quit, Qt::QueuedConnection);
+            // Posted while the job's owner cannot see it done, so the waker is still there.
+            if (job->waker)
+                QMetaObject::invokeMethod(
+                    job->waker, [] {}, Qt::QueuedConnection);
             changed.notify_all();
         }
     }
@@ -120,6 +123,13 @@ QString LiveWait::waitingText(int seconds)
     return QStringLiteral("กำลังรอคำตอบจากฐานข้อมูล HIS ... %1 วินาที").arg(seconds);
 }
 
+QString LiveWait::refusalText()
+{
+    return QStringLiteral(
+        "โปรแกรมยังรอคำตอบจากฐานข้อมูล HIS ของงานที่ทำอยู่ งานนี้จึงยังไม่ได้ทำ กรุณารอให้งานนั้นเสร็จแล้วลองใหม่\n"
+        "Refused: another call to the database server is still waiting for its answer");
+}
+
 void LiveWait::wait(const std::function<void()>& call)
 {
     // Other threads (a second connection opened side by side) wait as they are.
@@ -127,19 +137,20 @@ void LiveWait::wait(const std::function<void()>& call)
         call();
         return;
     }
+    // A call made while another waits (a posted call run meanwhile) would queue behind it on the
+    // one thread of calls, and the windows would stand still until both had ended: refused.
+    if (m_waiting)
+        throw Error(refusalText());
     Worker::Job job;
     job.call = &call;
     std::unique_lock lock(m_worker->mutex);
     m_worker->jobs.push_back(&job);
     m_worker->changed.notify_all();
     const auto isDone = [&job] { return job.done; };
-    // A call made while another waits (by a timer that fired meanwhile) queues behind it and is
-    // waited for in place: the windows are already kept alive by the one waiting.
-    if (!m_worker->changed.wait_for(lock, QuickAnswer, isDone) && m_waiting)
-        m_worker->changed.wait(lock, isDone);
+    m_worker->changed.wait_for(lock, QuickAnswer, isDone);
     if (!job.done) {
-        QEventLoop loop;
-        job.loop = &loop;
+        QObject waker;
+        job.waker = &waker;
         lock.unlock();
 
         m_waiting = true;
@@ -156,15 +167,24 @@ void LiveWait::wait(const std::function<void()>& call)
                 m_statusLine(waitingText(++seconds));
         });
         shown.start();
-        // The application quitting tells every running loop to end, this one too: it goes on
-        // until the call has ended, since the call is using the job and the connection.
+        // Events are handled here until the call has ended; clicks and keys stay in the window
+        // system's queue meanwhile. No event loop of its own: once the application is quitting,
+        // every loop started returns at once, and waiting in one would spin.
         for (;;) {
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-            const std::lock_guard check(m_worker->mutex);
-            if (job.done)
-                break;
+            {
+                const std::lock_guard check(m_worker->mutex);
+                if (job.done)
+                    break;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                            QEventLoop::ExcludeUserInputEvents);
         }
         shown.stop();
+        // What was pressed while the window showed the wait did not act then and does not act
+        // now: dropped, before anything (a message box) can take it. A wait too short to be seen
+        // leaves its input to come in order, as typed.
+        if (busy)
+            HeldInput::dropQueued();
         if (seconds > 0 && m_statusLine)
             m_statusLine(QString());
         busy.reset();

@@ -1,9 +1,10 @@
 #pragma once
 // Keeps the windows alive while the program waits for the database server. A call to the server
-// runs on a thread of its own while the window's thread goes on painting; clicks and keys wait
-// until the call has ended (the handler gates then deal with them, as after any action), and so
-// do closing a window and the timers. After a second the busy pointer shows and the status line
-// says what the program waits for, with the seconds so far. The waits themselves are the
+// runs on a thread of its own while the window's thread goes on painting; closing a window and
+// the timers wait until the call has ended. After a second the busy pointer shows and the status
+// line says what the program waits for, with the seconds so far: clicks and keys given in such a
+// wait are dropped when it ends; those of a shorter wait, which the user did not see, come after
+// it in order. A call made while another waits is refused. The waits themselves are the
 // connection's own, bounded by its time-outs.
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
 
     // The status line while waiting, after so many seconds.
     static QString waitingText(int seconds);
+    // The error of a call made while another waits.
+    static QString refusalText();
 
 private:
     struct Worker;

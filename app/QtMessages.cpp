@@ -1,5 +1,7 @@
 #include "app/QtMessages.h"
 
+#include "app/HeldInput.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -33,13 +35,21 @@ private:
 };
 
 // A box of plain text: a message carrying a server's or a file's text is never read as markup.
+// A question's default button takes Enter (and has the focus, so Space presses it too); Esc is
+// No.
 QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
-                                QMessageBox::StandardButtons buttons)
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton byDefault = QMessageBox::NoButton)
 {
     const NormalPointer pointer;
     QMessageBox box(icon, title(), QtMessages::displayText(text), buttons,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (byDefault != QMessageBox::NoButton)
+        box.setDefaultButton(byDefault);
+    if (buttons.testFlag(QMessageBox::No))
+        box.setEscapeButton(QMessageBox::No);
+    const HeldInput::FreshFor fresh(box);
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -63,7 +73,8 @@ void QtMessages::error(const QString& text)
     ask(QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
-bool QtMessages::askYesNo(const QString& text)
+bool QtMessages::askYesNo(const QString& text, Answer byDefault)
 {
-    return ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+               byDefault == Answer::Yes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }

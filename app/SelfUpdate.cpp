@@ -43,7 +43,9 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
         messages.info(QStringLiteral("โปรตตรวจสอบ Internet ! "));
         return false;
     }
-    if (!messages.askYesNo(QStringLiteral("Please confirm Download New Version and install  ?")))
+    // Yes replaces the program with a newer build at start-up, before anything is entered.
+    if (!messages.askYesNo(QStringLiteral("Please confirm Download New Version and install  ?"),
+                           Messages::Answer::Yes))
         return false;
     const QString address = readUpdaterAddress(dm, QFileInfo(platform.executablePath()).fileName());
     if (isBlank(address))

@@ -159,7 +159,7 @@ void ServiceGrid::deleteRow()
 {
     if (m_list->recNo() < 0)
         return;
-    if (m_messages->askYesNo(QStringLiteral("ลบรายการนี้ ?")))
+    if (m_messages->askYesNo(QStringLiteral("ลบรายการนี้ ?"), Messages::Answer::No))
         m_list->deleteRow();
 }
 

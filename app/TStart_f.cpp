@@ -82,7 +82,8 @@ void TStart_f::closeEvent(QCloseEvent* event)
         bool drop = false;
         m_gate->handle([&] {
             const int unsaved = m_serviceList.unsavedCount();
-            drop = unsaved == 0 || m_messages.askYesNo(dropRowsQuestion(unsaved));
+            drop = unsaved == 0 ||
+                   m_messages.askYesNo(dropRowsQuestion(unsaved), Messages::Answer::No);
         });
         if (!drop) {
             event->ignore();
@@ -442,7 +443,7 @@ void TStart_f::cxButton16Click()
     }();
     if (saved.cause == SaveResult::Cause::RowsGone) {
         // Edited rows that another workstation deleted: no save can write them.
-        if (!m_messages.askYesNo(saved.report()))
+        if (!m_messages.askYesNo(saved.report(), Messages::Answer::No))
             return;
         m_serviceList.takeOut(saved.goneRows);
     } else if (saved.failed > 0 || !saved.alteredRows.isEmpty()) {

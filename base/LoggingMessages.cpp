@@ -14,10 +14,10 @@ void LoggingMessages::error(const QString& text)
     m_shown.error(text);
 }
 
-bool LoggingMessages::askYesNo(const QString& text)
+bool LoggingMessages::askYesNo(const QString& text, Answer byDefault)
 {
     logNote(QStringLiteral("question"), text);
-    const bool yes = m_shown.askYesNo(text);
+    const bool yes = m_shown.askYesNo(text, byDefault);
     logNote(QStringLiteral("answer"), yes ? QStringLiteral("Yes") : QStringLiteral("No"));
     return yes;
 }

@@ -9,7 +9,7 @@ public:
     explicit LoggingMessages(Messages& shown) : m_shown(shown) {}
     void info(const QString& text) override;
     void error(const QString& text) override;
-    bool askYesNo(const QString& text) override;
+    bool askYesNo(const QString& text, Answer byDefault = Answer::No) override;
 
 private:
     Messages& m_shown;

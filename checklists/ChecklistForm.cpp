@@ -133,7 +133,7 @@ bool ChecklistForm::mayDropTicks()
     if (m_saving)
         return true; // reject() waits for the save, which empties what it adds
     const int ticked = m_checklist.tickedCount();
-    return ticked == 0 || m_messages.askYesNo(dropTicksQuestion(ticked));
+    return ticked == 0 || m_messages.askYesNo(dropTicksQuestion(ticked), Messages::Answer::No);
 }
 
 void ChecklistForm::keyPressEvent(QKeyEvent* event)

@@ -147,9 +147,36 @@ QString DbConnection::clientPluginFolder()
     return folder.exists() ? QDir::toNativeSeparators(folder.absolutePath()) : QString();
 }
 
+class DbConnection::Use
+{
+public:
+    explicit Use(DbConnection& c) : m_connection(c)
+    {
+        if (m_connection.m_inUse.exchange(true)) {
+            logNote(QStringLiteral("statement refused"),
+                    QStringLiteral("%1: a call is still in progress on the connection")
+                        .arg(m_connection.target()));
+            throw Error(inUseText());
+        }
+    }
+    ~Use() { m_connection.m_inUse = false; }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+private:
+    DbConnection& m_connection;
+};
+
+QString DbConnection::inUseText()
+{
+    return QStringLiteral(
+        "โปรแกรมยังรอคำตอบจากฐานข้อมูล HIS ของงานที่ทำอยู่ งานนี้จึงยังไม่ได้ทำ กรุณารอให้งานนั้นเสร็จแล้วลองใหม่\n"
+        "Refused: the database connection is in use by a call still waiting for its answer");
+}
+
 DbConnection::~DbConnection()
 {
-    close();
+    closeNow();
 }
 
 void DbConnection::setParams(const ConnectionValues& params)
@@ -168,6 +195,12 @@ void DbConnection::setOption(const QString& name, const QString& value)
 }
 
 void DbConnection::open()
+{
+    const Use use(*this);
+    openNow();
+}
+
+void DbConnection::openNow()
 {
     if (m_mysql)
         return;
@@ -263,6 +296,12 @@ qint64 DbConnection::finishSetup(st_mysql* mysql, bool unicode) const
 
 void DbConnection::close()
 {
+    const Use use(*this);
+    closeNow();
+}
+
+void DbConnection::closeNow()
+{
     if (m_mysql)
         mysql_close(m_mysql);
     m_mysql = nullptr;
@@ -303,7 +342,7 @@ void DbConnection::renewQuietSession()
     mysql_close(m_mysql);
     m_mysql = nullptr;
     try {
-        open();
+        openNow();
     } catch (const Error& e) {
         m_lost = e.text();
         throw ConnectionError(e.text());
@@ -312,6 +351,7 @@ void DbConnection::renewQuietSession()
 
 void DbConnection::ensureAlive()
 {
+    const Use use(*this);
     if (!m_wanted)
         return;
     if (quietTooLong()) {
@@ -335,7 +375,7 @@ void DbConnection::ensureAlive()
             throw ConnectionError(reason);
     }
     try {
-        open();
+        openNow();
     } catch (const Error& e) {
         m_lost = e.text();
         throw ConnectionError(e.text());
@@ -494,6 +534,7 @@ void DbConnection::discardMoreResults()
 
 quint64 DbConnection::execute(const QString& sql)
 {
+    const Use use(*this);
     send(sql);
     quint64 affected = 0;
     readResult(sql, &affected);
@@ -528,6 +569,7 @@ QVector<ServerWarning> DbConnection::warningsIn(const DataPacket& p)
 
 DataPacket DbConnection::query(const QString& sql)
 {
+    const Use use(*this);
     send(sql);
     DataPacket packet = readResult(sql);
     const unsigned int warned = mysql_warning_count(m_mysql);
@@ -545,6 +587,7 @@ QVector<StatementResult> DbConnection::batch(const QStringList& statements)
 
 void DbConnection::batch(const QStringList& statements, QVector<StatementResult>& answers)
 {
+    const Use use(*this);
     answers.clear();
     if (statements.isEmpty())
         return;

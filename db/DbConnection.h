@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
 
 struct st_mysql;
@@ -76,6 +77,13 @@ public:
     // Takes effect at the next open.
     void setLimits(const ConnectionLimits& limits) { m_limits = limits; }
     const ConnectionLimits& limits() const { return m_limits; }
+
+    // One call at a time: a call made on the connection while another is in the middle of its
+    // exchange with the server (a posted call run while the window waits, another thread) is
+    // refused with Error(inUseText()) and leaves the other call and the connection as they were.
+    // A call is open, close, ensureAlive, execute, query, batch, warnings, and setParams when it
+    // closes the connection.
+    static QString inUseText();
 
     // Opens the connection; does nothing when it is open. Every session runs with autocommit
     // on, the server's sql_mode without the flags that change how a statement's text is read
@@ -150,6 +158,11 @@ public:
     static QString literal(const QVariant& value);
 
 private:
+    // Marks the connection in use for the length of one call.
+    class Use;
+    void openNow();
+    void closeNow();
+
     // observed: the statements the text holds, for the observer, when it holds several.
     void send(const QString& sql, const QStringList& observed = {});
     // The answer of the statement just sent, and what the server says after it; drops the
@@ -179,4 +192,5 @@ private:
     QElapsedTimer m_quiet;             // since our last word to the server
     std::function<void(const QString&)> m_observer;
     std::function<void(const QStringList&)> m_roundTripObserver;
+    std::atomic<bool> m_inUse{false};
 };

@@ -1,6 +1,7 @@
 // A window that waits for a slow server stays alive: it goes on handling its events (painting),
 // shows after a second that it waits, and lets no timer or close reach it before the answer.
 #include "app/LiveWait.h"
+#include "db/QueryLayer.h"
 #include "support/LatencyRelay.h"
 #include "support/StartFixture.h"
 
@@ -21,6 +22,7 @@ class TestLiveWait : public QObject
 private slots:
     void slowServerKeepsWindowAlive_data();
     void slowServerKeepsWindowAlive();
+    void callPostedDuringWaitIsRefused();
 };
 
 namespace {
@@ -126,6 +128,37 @@ void TestLiveWait::slowServerKeepsWindowAlive()
         QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 1);
     else
         QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 3);
+}
+
+void TestLiveWait::callPostedDuringWaitIsRefused()
+{
+    StartFixture f;
+    QVERIFY(f.startAndWait());
+    TDSDM& dm = f.window().DSDM();
+    // A call posted to the window's thread (a program's "invoke" of a button, a queued call)
+    // comes in while a slow statement waits for its answer on the same connection.
+    QString refused;
+    QVariant posted;
+    QObject target;
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        QMetaObject::invokeMethod(&target, [&] {
+            try {
+                posted = QueryValue(dm, "select 7");
+            } catch (const Error& e) {
+                refused = e.text();
+            }
+        });
+    });
+    const QVariant waited = QueryValue(dm, "select 42 + sleep(0.8)");
+    poster.join();
+    QCOMPARE(refused, DbConnection::inUseText());
+    QVERIFY(!posted.isValid());
+    QCOMPARE(waited.toInt(), 42);
+    // The connection went on as it was.
+    QVERIFY(dm.DSDBConnection.isOpen());
+    QCOMPARE(QueryValue(dm, "select 7").toInt(), 7);
+    QCOMPARE(f.messages.texts, QStringList());
 }
 
 QTEST_MAIN(TestLiveWait)

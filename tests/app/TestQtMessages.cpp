@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QStyleHints>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -34,6 +35,8 @@ private slots:
     void boxShowsTheTextWithItsLineBreak();
     void markupIsShownAsWritten();
     void questionAnswersWhatWasPressed();
+    void keyRightAfterOpeningAnswersByDefault_data();
+    void keyRightAfterOpeningAnswersByDefault();
 };
 
 void TestQtMessages::cleanup()
@@ -108,6 +111,71 @@ void TestQtMessages::questionAnswersWhatWasPressed()
     QVERIFY(messages.askYesNo(question));
     onNextBox([](QMessageBox*) {}, QMessageBox::No);
     QVERIFY(!messages.askYesNo(question));
+}
+
+void TestQtMessages::keyRightAfterOpeningAnswersByDefault_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("yesByDefault");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("held"); // held down since before the box opened: repeats come
+    QTest::addColumn<bool>("answer");
+    const QString drop = "ยังไม่ได้บันทึก 3 รายการ ปิดโดยไม่บันทึกหรือไม่ ?";
+    const QString remove = "ลบรายการนี้ ?";
+    const QString update = "Please confirm Download New Version and install  ?";
+    const QList<QPair<const char*, int>> keys{
+        {"Space", Qt::Key_Space}, {"Enter", Qt::Key_Return}, {"Esc", Qt::Key_Escape}};
+    for (const auto& [name, key] : keys) {
+        QTest::addRow("close without saving, %s", name) << drop << false << key << false << false;
+        QTest::addRow("delete the row, %s", name) << remove << false << key << false << false;
+        QTest::addRow("update, %s", name)
+            << update << true << key << false << (key != Qt::Key_Escape);
+        QTest::addRow("update, %s held since before", name)
+            << update << true << key << true << false;
+    }
+}
+
+void TestQtMessages::keyRightAfterOpeningAnswersByDefault()
+{
+    QFETCH(QString, question);
+    QFETCH(bool, yesByDefault);
+    QFETCH(int, key);
+    QFETCH(bool, held);
+    QFETCH(bool, answer);
+    // The key's last press (the row before) is long enough ago not to count as held.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    bool answeredByKey = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        // As a box's own keys come: to the widget with the focus.
+        QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+        const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
+                             : key == Qt::Key_Return ? QStringLiteral("\r")
+                                                     : QString(QChar(27));
+        if (held) {
+            // The key went down before the box opened; what the box gets are its repeats.
+            for (int i = 0; i < 3; ++i) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+                QApplication::sendEvent(focus, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text, true);
+                QApplication::sendEvent(focus, &release);
+            }
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QApplication::sendEvent(focus, &release);
+        } else {
+            QTest::keyClick(focus, Qt::Key(key));
+        }
+        answeredByKey = !box->isVisible();
+        if (!answeredByKey) // the test's own answer, opposite of what is expected
+            box->button(answer ? QMessageBox::No : QMessageBox::Yes)->click();
+    });
+    const bool yes = QtMessages().askYesNo(question, yesByDefault ? Messages::Answer::Yes
+                                                                  : Messages::Answer::No);
+    QCOMPARE(answeredByKey, !held);
+    if (!held)
+        QCOMPARE(yes, answer);
 }
 
 QTEST_MAIN(TestQtMessages)

@@ -70,6 +70,7 @@ void TestUnsavedWork::closingWithUnsavedRowsAsks()
     else
         QTest::mouseClick(f.find<QPushButton>("cxButton3"), Qt::LeftButton);
     QCOMPARE(f.messages.texts, QStringList{question(3)});
+    QCOMPARE(f.messages.defaults, QList<Messages::Answer>{Messages::Answer::No});
     QCOMPARE(f.window().isHidden(), answer);
     // No: everything stays for Save all.
     QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 3);
@@ -126,6 +127,8 @@ void TestUnsavedWork::escInChecklistWithTicksAsks()
     QTest::mouseClick(f.find<QPushButton>("cxButton17"), Qt::LeftButton);
     const bool asked = ticks > 0;
     QCOMPARE(f.messages.texts, asked ? QStringList{question(ticks)} : QStringList());
+    QCOMPARE(f.messages.defaults.size(), asked ? 1 : 0);
+    QVERIFY(!f.messages.defaults.contains(Messages::Answer::Yes));
     QCOMPARE(openAfterEsc, asked && !answer);
     QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), openAfterEsc ? ticks : 0);
 }
@@ -157,6 +160,7 @@ void TestUnsavedWork::rowDeletedElsewhereIsOfferedForTakingOut()
              QStringList{"บันทึกไม่สำเร็จ 1 รายการ: รายการที่แก้ไขไว้ไม่มีในฐานข้อมูลแล้ว "
                          "(ถูกลบจากเครื่องอื่น) กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
                          "เอารายการนี้ออกจากรายการหรือไม่ ?\rThe row to write was not found"});
+    QCOMPARE(f.messages.defaults, QList<Messages::Answer>{Messages::Answer::No});
     // The new row was written either way.
     QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 2);
     QCOMPARE(f.db.value("select count(*) from pp_special where pp_special_id=2").toInt(), 0);

@@ -1,0 +1,161 @@
+#include "app/HeldInput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QStyleHints>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// The queue is read in a few passes: some window systems hand their input to Qt's queue in one
+// pass and deliver it in the next.
+constexpr int DropPasses = 3;
+
+QElapsedTimer& programClock()
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started;
+}
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+HeldInput::HeldInput() : QObject(QCoreApplication::instance())
+{
+    programClock();
+}
+
+HeldInput& HeldInput::watching()
+{
+    static QPointer<HeldInput> instance;
+    if (!instance)
+        instance = new HeldInput;
+    // Installing again puts it first.
+    QCoreApplication::instance()->installEventFilter(instance);
+    return *instance;
+}
+
+qint64 HeldInput::now() const
+{
+    return programClock().elapsed();
+}
+
+bool HeldInput::repeating(int key) const
+{
+    // A held key repeats many times a second; the window system does not always mark the repeats
+    // (a release and a press each time), so a press of the same key within the double-click
+    // time of the last one counts as a repeat.
+    const auto last = m_lastPress.constFind(key);
+    return last != m_lastPress.constEnd() &&
+           now() - *last < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+bool HeldInput::isInside(QObject* watched, const QWidget* window) const
+{
+    if (!window)
+        return false;
+    if (watched->isWidgetType())
+        return static_cast<QWidget*>(watched)->window() == window;
+    if (watched->isWindowType())
+        return static_cast<QWindow*>(watched) == window->windowHandle();
+    return false;
+}
+
+void HeldInput::dropQueued()
+{
+    HeldInput& held = watching();
+    const bool was = held.m_dropping;
+    held.m_dropping = true;
+    for (int pass = 0; pass < DropPasses; ++pass)
+        QCoreApplication::processEvents();
+    held.m_dropping = was;
+}
+
+HeldInput::FreshFor::FreshFor(QWidget& window) : m_window(&window)
+{
+    HeldInput& held = watching();
+    Fresh fresh;
+    fresh.window = &window;
+    for (auto key = held.m_lastPress.constBegin(); key != held.m_lastPress.constEnd(); ++key)
+        if (held.repeating(key.key()))
+            fresh.held.insert(key.key());
+    held.m_fresh.append(fresh);
+}
+
+HeldInput::FreshFor::~FreshFor()
+{
+    HeldInput& held = watching();
+    for (int i = int(held.m_fresh.size()) - 1; i >= 0; --i)
+        if (held.m_fresh[i].window == m_window || !held.m_fresh[i].window)
+            held.m_fresh.removeAt(i);
+}
+
+bool HeldInput::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (!isInput(type))
+        return false;
+    if (m_dropping) {
+        if (type == QEvent::KeyPress)
+            m_lastPress[static_cast<QKeyEvent*>(event)->key()] = now();
+        // Taken, so that no shortcut acts on it either.
+        event->accept();
+        return true;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int code = key->key();
+    bool drop = false;
+    if (!m_fresh.isEmpty() && isInside(watched, m_fresh.last().window)) {
+        Fresh& fresh = m_fresh.last();
+        switch (type) {
+        case QEvent::ShortcutOverride:
+            drop = key->isAutoRepeat() || (fresh.held.contains(code) && repeating(code));
+            if (drop)
+                event->accept(); // no shortcut either
+            break;
+        case QEvent::KeyPress:
+            drop = key->isAutoRepeat() || (fresh.held.contains(code) && repeating(code));
+            if (drop)
+                break;
+            fresh.held.remove(code);
+            fresh.pressed.insert(code);
+            break;
+        default: // a release
+            drop = key->isAutoRepeat() || !fresh.pressed.contains(code);
+            break;
+        }
+    }
+    if (type == QEvent::KeyPress)
+        m_lastPress[code] = now();
+    return drop;
+}
