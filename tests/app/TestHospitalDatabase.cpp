@@ -47,6 +47,20 @@ private:
     QVariant value(const QString& sql) { return m_server->value(m_database, sql); }
     int count(const QString& sql) { return value(sql).toInt(); }
 
+    // The data module connected to a database as the program connects.
+    struct Connected
+    {
+        explicit Connected(const ConnectionValues& params) : dm(messages, platform)
+        {
+            dm.DSDBConnection.setParams(params);
+            dm.DSDBConnection.setOption("MySQL.CharSet", "UTF8");
+            dm.DSDBConnection.open();
+        }
+        RecordingMessages messages;
+        FakePlatform platform;
+        TDSDM dm;
+    };
+
     std::unique_ptr<PrivateServer> m_server;
     QString m_database;
     int m_databases = 0;
@@ -221,12 +235,8 @@ void TestHospitalDatabase::valuesAreStoredAsGivenOrRefused()
     QTemporaryDir logs;
     DailyLog log(logs.path());
     DailyLog::install(&log);
-    RecordingMessages messages;
-    FakePlatform platform;
-    TDSDM dm(messages, platform);
-    dm.DSDBConnection.setParams(params);
-    dm.DSDBConnection.setOption("MySQL.CharSet", "UTF8");
-    dm.DSDBConnection.open();
+    Connected program(params);
+    TDSDM& dm = program.dm;
     QStringList statements;
     dm.DSDBConnection.setObserver([&](const QString& sql) { statements << sql; });
 
@@ -372,12 +382,8 @@ void TestHospitalDatabase::writesTouchOnlyOurRows()
     const DataPacket otherBefore = m_server->query(m_database, otherSql);
     QCOMPARE(otherBefore.rows.size(), 1);
 
-    RecordingMessages messages;
-    FakePlatform platform;
-    TDSDM dm(messages, platform);
-    dm.DSDBConnection.setParams(params);
-    dm.DSDBConnection.setOption("MySQL.CharSet", "UTF8");
-    dm.DSDBConnection.open();
+    Connected program(params);
+    TDSDM& dm = program.dm;
     dm.session.HospitalCode = "10669";
     ServiceList list;
     list.load(dm, Visit{Hn, "000000000000"});
