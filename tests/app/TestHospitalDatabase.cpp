@@ -38,6 +38,7 @@ private slots:
     void valuesAreStoredAsGivenOrRefused_data();
     void valuesAreStoredAsGivenOrRefused();
     void saveAllShowsWhatTheHisStoredOtherwise();
+    void editTakenBackToTheRowAsItWasJustBefore();
     void writesTouchOnlyOurRows_data();
     void writesTouchOnlyOurRows();
 
@@ -302,6 +303,39 @@ void TestHospitalDatabase::saveAllShowsWhatTheHisStoredOtherwise()
     QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 0); // written: not sent again
     QCOMPARE(value("select hn from pp_special where pp_special_id = 105").toString(),
              QString("HN-000012345"));
+}
+
+void TestHospitalDatabase::editTakenBackToTheRowAsItWasJustBefore()
+{
+    // The nurse changes the staff of an earlier row to a code the TIS-620 column cannot hold;
+    // meanwhile another workstation changed the same row's staff and service. The loose server
+    // stores "?01": the edit is taken back to the row as it was just before it, with the other
+    // workstation's staff, not to the staff read at start-up.
+    const ConnectionValues params = hospital(Loose, true);
+    Connected program(params);
+    ServiceList list;
+    list.load(program.dm, Visit{Hn, "000000000000"});
+    ClientDataSet& ds = list.pp_special_cds;
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        ds.setRecNo(r);
+        if (ds.value("pp_special_id").toInt() == 104)
+            break;
+    }
+    QCOMPARE(ds.value("pp_special_id").toInt(), 104);
+    ds.edit();
+    ds.setValue("doctor", QString("ສ01"));
+    ds.post();
+    m_server->exec(m_database, "UPDATE pp_special SET doctor = '0003', pp_special_type_id = 902 "
+                               "WHERE pp_special_id = 104");
+    const SaveResult saved = list.saveAll(program.dm);
+    QCOMPARE(saved.failed, 1);
+    QVERIFY2(saved.report().contains("pp_special_id 104") && saved.report().contains("doctor"),
+             qPrintable(saved.report()));
+    const DataPacket row = m_server->query(
+        m_database, "select doctor, pp_special_type_id from pp_special where pp_special_id = 104");
+    QCOMPARE(row.rows[0][0].toString(), QString("0003"));
+    QCOMPARE(row.rows[0][1].toInt(), 902);
+    QCOMPARE(count("select count(*) from pp_special"), 2 + 4); // no row gone, none added
 }
 
 void TestHospitalDatabase::writesTouchOnlyOurRows_data()
