@@ -11,6 +11,7 @@
 #include "app/SelfUpdate.h"
 #include "app/ServiceGrid.h"
 #include "app/StartStep.h"
+#include "app/UpdateSignature.h"
 #include "base/BusyScope.h"
 #include "base/DailyLog.h"
 #include "base/Messages.h"
@@ -105,7 +106,7 @@ bool TStart_f::isIdle() const
 
 TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TStart_f>()), m_messages(messages),
-      m_platform(platform)
+      m_platform(platform), m_updateKey(UpdateSignature::builtInKey())
 {
     initResources();
     BusyScope::setIndicator(&showWaitPointer);
@@ -467,7 +468,7 @@ void TStart_f::update_now()
 {
     const UpdaterProgress progress{[this](WorkMode m, qint64 n) { IdHTTP1WorkBegin(m, n); },
                                    [this](WorkMode m, qint64 n) { IdHTTP1Work(m, n); }};
-    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progress))
+    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progress, m_updateKey))
         return;
     m_updaterStarted = true;
     cxButton3Click();
