@@ -128,6 +128,24 @@ Entry findEntry(const QList<QByteArray>& lines, SectionRange range, const QStrin
     return {};
 }
 
+// Rewrites an existing file through its own handle, which needs no right on its folder. Should
+// the new bytes not all go in, the old ones are put back, so the file stays whole either way.
+bool rewriteInPlace(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray old = file.readAll();
+    const auto writeWhole = [&file](const QByteArray& bytes) {
+        return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()) &&
+               file.flush();
+    };
+    if (writeWhole(content))
+        return true;
+    writeWhole(old);
+    return false;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -187,10 +205,15 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     QByteArray content;
     for (const QByteArray& line : lines)
         content += line + "\r\n";
-    // Written beside and renamed over the old file, so a failure leaves the old file whole; a
-    // folder that allows no new file but a writable file is written directly.
+    // Written beside and renamed over the old file, so a failure leaves the old file whole.
     QSaveFile out(m_path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+    if (out.open(QIODevice::WriteOnly)) {
+        if (out.write(content) != content.size() || !out.commit())
+            throw Error(unableToWrite);
+        return;
+    }
+    // A folder that takes no new file (installed, the program's folder is the administrators'
+    // and only this file the users'): the file itself is rewritten.
+    if (!rewriteInPlace(m_path, content))
         throw Error(unableToWrite);
 }
