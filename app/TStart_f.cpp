@@ -239,8 +239,11 @@ void TStart_f::recheckTimer()
     panel(3)->setText(QStringLiteral("check PLV"));
     recheck.stop();
     const std::optional<ConnectionValues> values = readConnectionSettings(m_dm->SettingsFilePath);
-    logNote(QStringLiteral("settings"), QDir::toNativeSeparators(m_dm->SettingsFilePath) +
-                                            (values ? QString() : QStringLiteral(" is missing")));
+    const QString absence = QFileInfo::exists(m_dm->SettingsFilePath)
+                                ? QStringLiteral(" holds no settings")
+                                : QStringLiteral(" is missing");
+    logNote(QStringLiteral("settings"),
+            QDir::toNativeSeparators(m_dm->SettingsFilePath) + (values ? QString() : absence));
     if (!values) {
         openConnectionDialog();
         m_messages.info(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));

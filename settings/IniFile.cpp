@@ -146,6 +146,18 @@ bool rewriteInPlace(const QString& path, const QByteArray& content)
     return false;
 }
 
+// The lines of a file that is read, none when it is absent. Defaults in place of a file that is
+// there but unreadable would only lead to a connection error that says nothing of the file, so
+// that throws Error.
+QList<QByteArray> readableLines(const QString& path)
+{
+    Lines file = readLines(path);
+    if (!file.readable)
+        throw Error(QStringLiteral("อ่านไฟล์ตั้งค่าการเชื่อมต่อไม่ได้: %1\r%2")
+                        .arg(QDir::toNativeSeparators(path), file.error));
+    return file.lines;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -155,18 +167,18 @@ bool IniFile::exists() const
     return QFileInfo(m_path).isFile();
 }
 
+bool IniFile::hasSection(const QString& section) const
+{
+    return findSection(readableLines(m_path), section).header >= 0;
+}
+
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const
 {
-    const Lines file = readLines(m_path);
-    // Defaults in place of a file that is there but unreadable would only lead to a connection
-    // error that says nothing of the file.
-    if (!file.readable)
-        throw Error(QStringLiteral("อ่านไฟล์ตั้งค่าการเชื่อมต่อไม่ได้: %1\r%2")
-                        .arg(QDir::toNativeSeparators(m_path), file.error));
-    const SectionRange range = findSection(file.lines, section);
+    const QList<QByteArray> lines = readableLines(m_path);
+    const SectionRange range = findSection(lines, section);
     if (range.header < 0)
         return std::nullopt;
-    const Entry entry = findEntry(file.lines, range, key);
+    const Entry entry = findEntry(lines, range, key);
     if (entry.line < 0)
         return std::nullopt;
     return trimBlanks(entry.value).left(maxValueLength);
