@@ -24,6 +24,7 @@ private slots:
     void checksWhatThePublishersToolSigned();
     void signatureLiesBesideTheProgram_data();
     void signatureLiesBesideTheProgram();
+    void buildCarriesTheConfiguredKey();
 };
 
 void TestUpdateSignature::checksWhatThePublishersToolSigned_data()
@@ -86,6 +87,16 @@ void TestUpdateSignature::signatureLiesBesideTheProgram()
     QFETCH(QString, program);
     QFETCH(QString, signature);
     QCOMPARE(UpdateSignature::signatureAddress(program), signature);
+}
+
+// The key this build was configured with (KORVALEN_UPDATE_KEY, handed to this test as text) is
+// the one the program checks with: 32 bytes when one was given, none when not.
+void TestUpdateSignature::buildCarriesTheConfiguredKey()
+{
+    const QByteArray configured = QByteArrayLiteral(CONFIGURED_UPDATE_KEY);
+    const QByteArray key = UpdateSignature::builtInKey();
+    QCOMPARE(key.size(), configured.isEmpty() ? 0 : UpdateSignature::keyBytes);
+    QCOMPARE(key.toHex(), configured.toLower());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSignature)
