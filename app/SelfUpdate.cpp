@@ -1,5 +1,6 @@
 #include "app/SelfUpdate.h"
 
+#include "app/UpdateSignature.h"
 #include "base/BusyScope.h"
 #include "base/DailyLog.h"
 #include "base/Error.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -34,10 +36,33 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
+// The signature's address: ".sig" after the path of the updater's address, so a query or a
+// fragment stays where it was.
+QString signatureAddressOf(const QString& address)
+{
+    QUrl url(address.trimmed());
+    url.setPath(UpdateSignature::signatureAddress(url.path()));
+    return url.toString();
+}
+
+// Empty when the updater is the publisher's; otherwise which check failed.
+QString signatureFailure(const QString& address, const QByteArray& updater,
+                         const QByteArray& publisherKey)
+{
+    QByteArray signature;
+    try {
+        Downloader download;
+        signature = download.get(signatureAddressOf(address));
+    } catch (const Error& e) {
+        return QStringLiteral("no signature file (%1)").arg(e.text());
+    }
+    return UpdateSignature::failure(publisherKey, updater, signature);
+}
+
 } // namespace
 
 bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
-                             const UpdaterProgress& progress)
+                             const UpdaterProgress& progress, const QByteArray& publisherKey)
 {
     if (!IsInternetAvailable(platform)) {
         messages.info(QStringLiteral("โปรตตรวจสอบ Internet ! "));
@@ -58,18 +83,39 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     logNote(QStringLiteral("update"),
             QStringLiteral("downloading %1 to %2")
                 .arg(shownAddress(address), QDir::toNativeSeparators(target)));
+    QString refusal; // which check the updater failed; empty when it passed them all
     try {
         const BusyScope busy;
         Downloader IdHTTP1;
         QObject::connect(&IdHTTP1, &Downloader::workBegin, progress.begin);
         QObject::connect(&IdHTTP1, &Downloader::work, progress.work);
         const QByteArray updater = IdHTTP1.get(address);
-        writeWholeFile(target, updater);
-        logNote(QStringLiteral("update"), QStringLiteral("%1 bytes saved").arg(updater.size()));
+        if (publisherKey.isEmpty()) {
+            logNote(QStringLiteral("update"),
+                    QStringLiteral("not verified: this build was made without a publisher key"));
+        } else {
+            refusal = signatureFailure(address, updater, publisherKey);
+            logNote(QStringLiteral("update"),
+                    refusal.isEmpty()
+                        ? QStringLiteral("signature verified with this build's publisher key")
+                        : QStringLiteral("refused, not verified: ") + refusal);
+        }
+        // A program that is not the publisher's is not even left in the temporary folder.
+        if (refusal.isEmpty()) {
+            writeWholeFile(target, updater);
+            logNote(QStringLiteral("update"), QStringLiteral("%1 bytes saved").arg(updater.size()));
+        }
     } catch (const Error& e) {
         throw Error(QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
                                    "หรือแจ้งผู้ดูแลระบบ\n") +
                     e.text());
+    }
+    if (!refusal.isEmpty()) {
+        messages.error(QStringLiteral("ตรวจสอบไม่ได้ว่าโปรแกรมรุ่นใหม่มาจากผู้พัฒนาจริง "
+                                      "จึงไม่ได้ติดตั้ง กรุณาแจ้งเจ้าหน้าที่ IT\n"
+                                      "The update was not verified: ") +
+                       refusal);
+        return false;
     }
     if (!QFileInfo::exists(target))
         return false;

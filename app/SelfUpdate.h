@@ -22,9 +22,13 @@ struct UpdaterProgress
 UpdaterProgress progressOn(QProgressBar& bar);
 
 // Offers the newer build, downloads the updater from the address that patch holds for this
-// program's file name and starts it. True when the updater was started and the program is to
-// end; false when offline or declined (each said to the user), when no file is there after the
-// download, or when the updater could not be started (said to the user). Throws Error when the
-// address is not usable or the download fails.
+// program's file name, checks its signature and starts it. True when the updater was started
+// and the program is to end; false when offline or declined (each said to the user), when the
+// updater's signature is missing or does not verify with `publisherKey` (said to the user; the
+// file is not even saved), when no file is there after the download, or when the updater could
+// not be started (said to the user). An empty `publisherKey` (a build made without one) starts
+// the updater unverified and says so in the daily log. Throws Error when the address is not
+// usable or the download fails.
 [[nodiscard]] bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
-                                           const UpdaterProgress& progress);
+                                           const UpdaterProgress& progress,
+                                           const QByteArray& publisherKey);

@@ -11,6 +11,7 @@
 #include "app/SelfUpdate.h"
 #include "app/ServiceGrid.h"
 #include "app/StartStep.h"
+#include "app/UpdateSignature.h"
 #include "base/BusyScope.h"
 #include "base/DailyLog.h"
 #include "base/Messages.h"
@@ -106,7 +107,7 @@ bool TStart_f::isIdle() const
 
 TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TStart_f>()), m_messages(messages),
-      m_platform(platform)
+      m_platform(platform), m_updateKey(UpdateSignature::builtInKey())
 {
     initResources();
     BusyScope::setIndicator(&showWaitPointer);
@@ -239,8 +240,11 @@ void TStart_f::recheckTimer()
     panel(3)->setText(QStringLiteral("check PLV"));
     recheck.stop();
     const std::optional<ConnectionValues> values = readConnectionSettings(m_dm->SettingsFilePath);
-    logNote(QStringLiteral("settings"), QDir::toNativeSeparators(m_dm->SettingsFilePath) +
-                                            (values ? QString() : QStringLiteral(" is missing")));
+    const QString absence = QFileInfo::exists(m_dm->SettingsFilePath)
+                                ? QStringLiteral(" holds no settings")
+                                : QStringLiteral(" is missing");
+    logNote(QStringLiteral("settings"),
+            QDir::toNativeSeparators(m_dm->SettingsFilePath) + (values ? QString() : absence));
     if (!values) {
         openConnectionDialog();
         m_messages.info(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
@@ -472,7 +476,7 @@ void TStart_f::update_now()
 {
     const UpdaterProgress progress{[this](WorkMode m, qint64 n) { IdHTTP1WorkBegin(m, n); },
                                    [this](WorkMode m, qint64 n) { IdHTTP1Work(m, n); }};
-    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progress))
+    if (!downloadAndStartUpdater(*m_dm, m_platform, m_messages, progress, m_updateKey))
         return;
     m_updaterStarted = true;
     cxButton3Click();

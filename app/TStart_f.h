@@ -73,6 +73,9 @@ public:
     // Self-update: offers, downloads and starts the updater, then closes the window. Returns
     // without doing anything when offline or declined; throws Error when it fails.
     void update_now();
+    // The publisher's public key an updater must be signed with: the one this build was made
+    // with, unless changed here; empty starts the updater unverified.
+    void setUpdateKey(const QByteArray& key) { m_updateKey = key; }
     // Progress of the updater's download on ProgressBar1 (reading only).
     void IdHTTP1WorkBegin(WorkMode mode, qint64 count);
     void IdHTTP1Work(WorkMode mode, qint64 count);
@@ -126,10 +129,11 @@ private:
     ServiceList m_serviceList;
     bool m_shown = false;
     bool m_updaterStarted = false; // the window is closing for the updater
-    bool m_startStopped = false;   // the connection went down during start-up
+    QByteArray m_updateKey;
+    bool m_startStopped = false; // the connection went down during start-up
     bool m_ownClose = false;
     CurrentPatient m_patient;
-    std::unique_ptr<EntryBoxes> m_boxes; // staff, place, service and date
-    HandlerGate* m_gate = nullptr;       // runs every handler of the window
+    std::unique_ptr<EntryBoxes> m_boxes;  // staff, place, service and date
+    HandlerGate* m_gate = nullptr;        // runs every handler of the window
     std::unique_ptr<LiveWait> m_liveWait; // the windows paint while the server is waited for
 };

@@ -20,6 +20,18 @@ set_target_properties(mariadb_client PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES ${MARIADB_INCLUDE_DIR})
 set(MARIADB_TARGET mariadb_client)
 
+# libsodium (the update's signature), linked in statically: scripts/wintoolchain builds it into
+# the toolchain's sodium-mingw/. Its random numbers come from advapi32.
+find_path(SODIUM_INCLUDE_DIR sodium.h REQUIRED)
+find_library(SODIUM_LIBRARY NAMES libsodium.a sodium REQUIRED)
+add_library(sodium STATIC IMPORTED)
+set_target_properties(sodium PROPERTIES
+    IMPORTED_LOCATION ${SODIUM_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${SODIUM_INCLUDE_DIR}
+    INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC
+    INTERFACE_LINK_LIBRARIES advapi32)
+set(SODIUM_TARGET sodium)
+
 # Winsock (host lookup), WinINet (connection state), the shell (starting programs).
 set(KORVALEN_WINDOWS_LIBS ws2_32 wininet shell32)
 

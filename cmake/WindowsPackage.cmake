@@ -53,9 +53,9 @@ add_custom_target(windows_runtime ${_copy} VERBATIM)
 add_dependencies(korvalen windows_runtime)
 
 # The installer: the program, its help page, the settings writer for pre-filling settings files,
-# and what they load. The connection dialog writes the settings file beside the program, so the nurses' accounts
-# get the right to change files in the program's folder; the folder is therefore not under
-# Program Files.
+# and what they load. The connection dialog writes the settings file beside the program, so the
+# nurses' accounts get the right to change that one file (and nothing else in the folder); the
+# folder stays C:\Korvalen, where it always was.
 install(TARGETS korvalen-app korvalen-settings RUNTIME DESTINATION .)
 install(FILES ${KORVALEN_PROGRAM_DIR}/Korvalen-help.html DESTINATION .)
 # The build keeps debug information and symbol tables; the installed files go without them.
@@ -82,11 +82,13 @@ set(CPACK_NSIS_MUI_UNIICON "${CMAKE_SOURCE_DIR}/app/images/korvalen.ico")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN "Korvalen.exe")
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-# A 64-bit setup program, like the program it installs.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-# Users (S-1-5-32-545) may change files in the program's folder: the settings file lives there.
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
-    "nsExec::ExecToLog 'icacls \\\"$INSTDIR\\\" /grant *S-1-5-32-545:(OI)(CI)M'")
+# A 64-bit setup program, like the program it installs. Its own steps (cmake/KorvalenSetup.nsh):
+# it refuses Windows older than 10 before changing anything, and gives the users the right to
+# change the settings file only. The script is read as UTF-8, for the Thai message.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+!include \\\"${CMAKE_SOURCE_DIR}/cmake/KorvalenSetup.nsh\\\"")
+set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-INPUTCHARSET UTF8")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call korvalenSetRights")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
     "CreateShortCut '$DESKTOP\\\\PP Special.lnk' '$INSTDIR\\\\Korvalen.exe'")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\PP Special.lnk'")

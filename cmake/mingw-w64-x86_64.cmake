@@ -1,7 +1,8 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads).
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVALEN_WIN_TOOLCHAIN=<folder> ...
-# KORVALEN_WIN_TOOLCHAIN is the folder holding qt6-mingw/ (Qt for Windows) and cc-mingw/
-# (MariaDB Connector/C for Windows); scripts/wintoolchain prepares it. Without it the file only
+# KORVALEN_WIN_TOOLCHAIN is the folder holding qt6-mingw/ (Qt for Windows), cc-mingw/
+# (MariaDB Connector/C for Windows) and sodium-mingw/ (libsodium); scripts/wintoolchain prepares
+# it. Without it the file only
 # sets up the compilers, which is what building those two needs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -21,8 +22,10 @@ endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
 if(KORVALEN_WIN_TOOLCHAIN)
-    list(APPEND CMAKE_FIND_ROOT_PATH ${KORVALEN_WIN_TOOLCHAIN}/qt6-mingw ${KORVALEN_WIN_TOOLCHAIN}/cc-mingw)
-    list(APPEND CMAKE_PREFIX_PATH ${KORVALEN_WIN_TOOLCHAIN}/qt6-mingw ${KORVALEN_WIN_TOOLCHAIN}/cc-mingw)
+    foreach(_part qt6-mingw cc-mingw sodium-mingw)
+        list(APPEND CMAKE_FIND_ROOT_PATH ${KORVALEN_WIN_TOOLCHAIN}/${_part})
+        list(APPEND CMAKE_PREFIX_PATH ${KORVALEN_WIN_TOOLCHAIN}/${_part})
+    endforeach()
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -128,6 +128,36 @@ Entry findEntry(const QList<QByteArray>& lines, SectionRange range, const QStrin
     return {};
 }
 
+// Rewrites an existing file through its own handle, which needs no right on its folder. Should
+// the new bytes not all go in, the old ones are put back, so the file stays whole either way.
+bool rewriteInPlace(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray old = file.readAll();
+    const auto writeWhole = [&file](const QByteArray& bytes) {
+        return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()) &&
+               file.flush();
+    };
+    if (writeWhole(content))
+        return true;
+    writeWhole(old);
+    return false;
+}
+
+// The lines of a file that is read, none when it is absent. Defaults in place of a file that is
+// there but unreadable would only lead to a connection error that says nothing of the file, so
+// that throws Error.
+QList<QByteArray> readableLines(const QString& path)
+{
+    Lines file = readLines(path);
+    if (!file.readable)
+        throw Error(QStringLiteral("อ่านไฟล์ตั้งค่าการเชื่อมต่อไม่ได้: %1\r%2")
+                        .arg(QDir::toNativeSeparators(path), file.error));
+    return file.lines;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -137,18 +167,18 @@ bool IniFile::exists() const
     return QFileInfo(m_path).isFile();
 }
 
+bool IniFile::hasSection(const QString& section) const
+{
+    return findSection(readableLines(m_path), section).header >= 0;
+}
+
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const
 {
-    const Lines file = readLines(m_path);
-    // Defaults in place of a file that is there but unreadable would only lead to a connection
-    // error that says nothing of the file.
-    if (!file.readable)
-        throw Error(QStringLiteral("อ่านไฟล์ตั้งค่าการเชื่อมต่อไม่ได้: %1\r%2")
-                        .arg(QDir::toNativeSeparators(m_path), file.error));
-    const SectionRange range = findSection(file.lines, section);
+    const QList<QByteArray> lines = readableLines(m_path);
+    const SectionRange range = findSection(lines, section);
     if (range.header < 0)
         return std::nullopt;
-    const Entry entry = findEntry(file.lines, range, key);
+    const Entry entry = findEntry(lines, range, key);
     if (entry.line < 0)
         return std::nullopt;
     return trimBlanks(entry.value).left(maxValueLength);
@@ -187,10 +217,15 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     QByteArray content;
     for (const QByteArray& line : lines)
         content += line + "\r\n";
-    // Written beside and renamed over the old file, so a failure leaves the old file whole; a
-    // folder that allows no new file but a writable file is written directly.
+    // Written beside and renamed over the old file, so a failure leaves the old file whole.
     QSaveFile out(m_path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+    if (out.open(QIODevice::WriteOnly)) {
+        if (out.write(content) != content.size() || !out.commit())
+            throw Error(unableToWrite);
+        return;
+    }
+    // A folder that takes no new file (installed, the program's folder is the administrators'
+    // and only this file the users'): the file itself is rewritten.
+    if (!rewriteInPlace(m_path, content))
         throw Error(unableToWrite);
 }

@@ -17,6 +17,9 @@ public:
 
     const QString& path() const { return m_path; }
     bool exists() const;
+    // Whether the file has a header line of this section (a file of no bytes has none). A file
+    // that exists but cannot be read throws Error.
+    bool hasSection(const QString& section) const;
 
     // The value without surrounding blanks, or nothing when the file, the section or the key is
     // absent. Reading never creates the file. A file that exists but cannot be read throws

@@ -38,6 +38,14 @@ ConnectionValues readConnection(const IniFile& file, const QString& defaultUser)
     return values;
 }
 
+// Whether the file holds settings at all. One without the section, of no bytes above all (the
+// installers make it so, for the users to write), is taken as absent by both readers: a first
+// start still opens the connection dialog with its presets and asks for a restart.
+bool holdsSettings(const IniFile& file)
+{
+    return file.exists() && file.hasSection(section);
+}
+
 } // namespace
 
 QString settingsFilePath(const QString& executableFolder)
@@ -56,7 +64,7 @@ QString settingsFilePath(const QString& executableFolder)
 std::optional<ConnectionValues> readConnectionSettings(const QString& path)
 {
     const IniFile file(path);
-    if (!file.exists())
+    if (!holdsSettings(file))
         return std::nullopt;
     return readConnection(file, QStringLiteral("xx"));
 }
@@ -64,7 +72,7 @@ std::optional<ConnectionValues> readConnectionSettings(const QString& path)
 std::optional<DialogSettings> readDialogSettings(const QString& path)
 {
     const IniFile file(path);
-    if (!file.exists())
+    if (!holdsSettings(file))
         return std::nullopt;
     DialogSettings settings;
     settings.connection = readConnection(file, QStringLiteral("sa"));

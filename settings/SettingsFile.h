@@ -19,11 +19,12 @@ struct DialogSettings
 // The settings file's path in the executable's folder.
 QString settingsFilePath(const QString& executableFolder);
 
-// The start-up reader: nothing when the file does not exist; an absent key gives its default.
+// The start-up reader: nothing when the file does not exist or has no section SECURITY (a file
+// of no bytes, as the installers leave it); an absent key gives its default.
 std::optional<ConnectionValues> readConnectionSettings(const QString& path);
 
-// The dialog reader: nothing when the file does not exist; its defaults differ from the
-// start-up reader's in the user name.
+// The dialog reader: nothing when the start-up reader gives nothing; its defaults differ from
+// the start-up reader's in the user name.
 std::optional<DialogSettings> readDialogSettings(const QString& path);
 
 // Writes the nine entries one at a time, each to the file at once. Throws Error("Unable to

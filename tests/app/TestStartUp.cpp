@@ -1,6 +1,7 @@
 // The main window's start-up chain against the real test server: settings, connection, the
 // logged-in user, the current patient, the HIS settings snapshot.
 #include "base/DailyLog.h"
+#include "settings/SettingsFile.h"
 #include "support/ModalHelper.h"
 #include "support/StartFixture.h"
 
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +23,7 @@ class TestStartUp : public QObject
     Q_OBJECT
 private slots:
     void cleanup();
+    void withoutSettingsFileShowsDialogThenEnds_data();
     void withoutSettingsFileShowsDialogThenEnds();
     void goodStartFillsWindow();
     void snapshotRegistersComputerAndKeysOnce();
@@ -57,21 +60,42 @@ void TestStartUp::cleanup()
         w->close();
 }
 
+// A fresh install: no settings file, or the one of no bytes the installers leave for the users
+// to write. Either way the dialog opens with its presets, Close leaves the file as it was, and
+// the nurse is asked to restart.
+void TestStartUp::withoutSettingsFileShowsDialogThenEnds_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("no file") << false;
+    QTest::newRow("file of no bytes, as installed") << true;
+}
+
 void TestStartUp::withoutSettingsFileShowsDialogThenEnds()
 {
+    QFETCH(bool, fileThere);
     StartFixture f(QStringLiteral("his_basic.sql"), false);
+    const QString path = settingsFilePath(f.folder.path());
+    if (fileThere) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     bool dialogSeen = false;
+    QString dbShown;
     whenModalOpens([&](QWidget* modal) {
         dialogSeen = modal->windowTitle() == "Connecting";
+        dbShown = modal->findChild<QLineEdit*>("db_hosxp")->text();
         modal->findChild<QPushButton*>("cxButton2")->click();
     });
     QVERIFY(f.startAndWait());
     QTRY_VERIFY(f.window().isHidden());
     QVERIFY(dialogSeen);
+    QCOMPARE(dbShown, QString("hosxp_pcu")); // the preset, not the reader's default "hos"
     QCOMPARE(f.messages.texts, QStringList{"กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"});
     QCOMPARE(f.window().panelText(3), QString("check PLV"));
     QVERIFY(!f.window().Timer1.isActive());
     QCOMPARE(f.db.value("select count(*) from comdep").toInt(), 0);
+    QCOMPARE(QFile::exists(path), fileThere);
+    QCOMPARE(QFileInfo(path).size(), 0);
 }
 
 void TestStartUp::goodStartFillsWindow()

@@ -1,6 +1,7 @@
 // The self-update at start-up, with a newer build published: the offer, the address from patch,
 // the download from a web server of the test's own on 127.0.0.1 into the temporary folder, the
-// progress bar, the updater's start and the window closing; and every way it stops early.
+// progress bar, the check of the updater's signature, the updater's start and the window
+// closing; and every way it stops early.
 #include "base/DailyLog.h"
 #include "support/LocalHttpServer.h"
 #include "support/StartFixture.h"
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QtTest>
 #include <memory>
+#include <sodium.h>
 
 namespace {
 const QString confirmation = QStringLiteral("Please confirm Download New Version and install  ?");
@@ -40,6 +42,43 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
 }
 
+// An Ed25519 key pair of libsodium's making, new for each test run.
+struct KeyPair
+{
+    KeyPair()
+    {
+        if (sodium_init() < 0)
+            qFatal("libsodium did not start");
+        publicKey.resize(crypto_sign_PUBLICKEYBYTES);
+        secretKey.resize(crypto_sign_SECRETKEYBYTES);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+    }
+    // The detached signature of the whole file, as the publisher puts it beside the file.
+    QByteArray sign(const QByteArray& file) const
+    {
+        QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(file.constData()),
+                             static_cast<unsigned long long>(file.size()),
+                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+        return signature;
+    }
+    QByteArray publicKey;
+    QByteArray secretKey;
+};
+
+// The daily log's "update" lines, without their time and process.
+QStringList updateSteps(const DailyLog& log, const QDate& day)
+{
+    QStringList steps; // the log's lines end in CR LF on Windows
+    const QString text = QString::fromUtf8(contents(log.fileOf(day)));
+    for (const QString& line : QString(text).replace(QLatin1String("\r\n"), "\n").split('\n'))
+        if (line.contains("] update: "))
+            steps << line.mid(line.indexOf("] update: ") + 10);
+    return steps;
+}
+
 // A start-up that finds build 3680717 published and the updater's address in patch; the
 // temporary folder is one of the test's own (empty: the system gave none).
 struct UpdateStart
@@ -48,6 +87,8 @@ struct UpdateStart
     {
         f.platform.temp = tempFolder.isEmpty() ? QString() : tempFolder + "/";
         f.db.exec("INSERT INTO sys_var VALUES ('application_korvalen', '3680717')");
+        // As a build made without a publisher key, whatever key this one was made with.
+        f.window().setUpdateKey(QByteArray());
     }
     void setAddress(const QVariant& url, const QString& fileName = "Korvalen.exe")
     {
@@ -83,6 +124,8 @@ private slots:
     void secondDownloadReplacesFirstFile();
     void updaterThatCannotStartIsReported();
     void updateStepsAreLogged();
+    void startsOnlyThePublishersUpdater_data();
+    void startsOnlyThePublishersUpdater();
 
 private:
     std::unique_ptr<LocalHttpServer> server;
@@ -313,20 +356,14 @@ void TestUpdate::updateStepsAreLogged()
     QVERIFY(u.f.startAndWait());
     DailyLog::install(nullptr);
 
-    QStringList steps; // the log's lines end in CR LF on Windows
-    const QString text = QString::fromUtf8(contents(log.fileOf(QDate(2026, 3, 4))));
-    for (const QString& line : QString(text).replace(QLatin1String("\r\n"), "\n").split('\n'))
-        if (line.contains("] update: "))
-            steps << line.mid(line.indexOf("] update: ") + 10);
-    QCOMPARE(steps, (QStringList{"published build 3680717, this build 3680716",
-                                 "downloading " + server->url("/file") + " to " +
-                                     QDir::toNativeSeparators(u.target()),
-                                 QString("%1 bytes saved").arg(body.size()),
-                                 "updater started; the program closes"}));
+    QCOMPARE(
+        updateSteps(log, QDate(2026, 3, 4)),
+        (QStringList{
+            "published build 3680717, this build 3680716",
+            "downloading " + server->url("/file") + " to " + QDir::toNativeSeparators(u.target()),
+            "not verified: this build was made without a publisher key",
+            QString("%1 bytes saved").arg(body.size()), "updater started; the program closes"}));
 }
-
-QTEST_MAIN(TestUpdate)
-#include "TestUpdate.moc"
 
 void TestUpdate::updaterThatCannotStartIsReported()
 {
@@ -344,3 +381,112 @@ void TestUpdate::updaterThatCannotStartIsReported()
     QVERIFY(u.f.window().isVisible());
     QCOMPARE(u.f.window().panelText(7), patient);
 }
+
+void TestUpdate::startsOnlyThePublishersUpdater_data()
+{
+    // key: the publisher key the program carries, "publisher" or "none" (a build made without).
+    // signature: what is served beside the updater as "/update.exe.sig" ("none": nothing, 404).
+    // served: the updater as served, "as signed" or "changed after signing" (one byte other).
+    // check: the daily log's line about the signature; "{server}" is the test's web server.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("check");
+    const QString mismatch = QStringLiteral(
+        "the signature does not match the setup program with this build's publisher key (signed "
+        "with another key, or changed after signing)");
+    QTest::newRow("signed with the built-in key")
+        << "publisher"
+        << "publisher"
+        << "as signed" << true << "signature verified with this build's publisher key";
+    QTest::newRow("signed with another key")
+        << "publisher"
+        << "other key"
+        << "as signed" << false << "refused, not verified: " + mismatch;
+    QTest::newRow("no signature file")
+        << "publisher"
+        << "none"
+        << "as signed" << false
+        << "refused, not verified: no signature file (Download failed, the server answered HTTP "
+           "404 Not Found: {server}/update.exe.sig)";
+    QTest::newRow("setup program changed after signing")
+        << "publisher"
+        << "publisher"
+        << "changed after signing" << false << "refused, not verified: " + mismatch;
+    QTest::newRow("build without a key")
+        << "none"
+        << "none"
+        << "as signed" << true << "not verified: this build was made without a publisher key";
+    QTest::newRow("signature file that is not a signature")
+        << "publisher"
+        << "not a signature"
+        << "as signed" << false
+        << "refused, not verified: the signature file is not a signature (22 bytes, 64 expected)";
+}
+
+void TestUpdate::startsOnlyThePublishersUpdater()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, signature);
+    QFETCH(QString, served);
+    QFETCH(bool, started);
+    QFETCH(QString, check);
+    const KeyPair publisher;
+    const KeyPair other;
+    QByteArray updater = body;
+    if (served == "changed after signing")
+        updater[1000] = char(updater[1000] ^ 0x01);
+    server->serve("/update.exe", updater);
+    if (signature == "publisher")
+        server->serve("/update.exe.sig", publisher.sign(body));
+    else if (signature == "other key")
+        server->serve("/update.exe.sig", other.sign(body));
+    else if (signature == "not a signature")
+        server->serve("/update.exe.sig", "<html>moved</html>\r\n\r\n");
+
+    QTemporaryDir folder;
+    DailyLog log(folder.path());
+    log.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(8, 0)); });
+    DailyLog::install(&log);
+    UpdateStart u(temp->path());
+    u.f.window().setUpdateKey(key == "publisher" ? publisher.publicKey : QByteArray());
+    u.setAddress(server->url("/update.exe"));
+    u.f.messages.answers << true;
+    QVERIFY(u.f.startAndWait());
+    DailyLog::install(nullptr);
+
+    const QString base = server->url(QString());
+    check.replace("{server}", base);
+    const QString downloading =
+        "downloading " + server->url("/update.exe") + " to " + QDir::toNativeSeparators(u.target());
+    const QString published = "published build 3680717, this build 3680716";
+    QCOMPARE(server->pathsAsked(), key == "none" ? QStringList{"/update.exe"}
+                                                 : (QStringList{"/update.exe", "/update.exe.sig"}));
+    if (started) {
+        QCOMPARE(u.f.messages.texts, QStringList{confirmation});
+        QCOMPARE(contents(u.target()), updater);
+        QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+        QVERIFY(u.f.window().isHidden());
+        QCOMPARE(updateSteps(log, QDate(2026, 3, 4)),
+                 (QStringList{published, downloading, check,
+                              QString("%1 bytes saved").arg(updater.size()),
+                              "updater started; the program closes"}));
+    } else {
+        // Never saved, never started; the nurse is told to call IT, then the detail.
+        const QString refusal = QStringLiteral("ตรวจสอบไม่ได้ว่าโปรแกรมรุ่นใหม่มาจากผู้พัฒนาจริง จึงไม่ได้ติดตั้ง "
+                                               "กรุณาแจ้งเจ้าหน้าที่ IT\nThe update was not verified: ") +
+                                check.mid(QStringLiteral("refused, not verified: ").size());
+        QCOMPARE(u.f.messages.texts, (QStringList{confirmation, refusal}));
+        QVERIFY(!QFile::exists(u.target()));
+        QCOMPARE(u.f.platform.started, QStringList());
+        QCOMPARE(updateSteps(log, QDate(2026, 3, 4)), (QStringList{published, downloading, check}));
+        // Start-up goes on to the patient; the published build stays for the next start.
+        QVERIFY(u.f.window().isVisible());
+        QCOMPARE(u.f.window().panelText(7), patient);
+        QCOMPARE(u.published(), QString("3680717"));
+    }
+}
+
+QTEST_MAIN(TestUpdate)
+#include "TestUpdate.moc"

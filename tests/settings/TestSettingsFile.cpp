@@ -9,6 +9,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ConnectionValues)
+Q_DECLARE_METATYPE(std::optional<ConnectionValues>)
 
 namespace {
 
@@ -78,34 +79,40 @@ void TestSettingsFile::readersGiveNothingWithoutFile()
     QVERIFY(!QFile::exists(path));
 }
 
-// Every fixture but the first two holds the values host "his-db.local", user "nurse1",
-// password "pw", db "hosxp", port "3307" with one fault.
+// Every fixture but the first four holds the values host "his-db.local", user "nurse1",
+// password "pw", db "hosxp", port "3307" with one fault. A file without the section SECURITY
+// (the installers leave one of no bytes for the users to write) is read as no file by both
+// readers, so a first start takes the same route as without one.
 void TestSettingsFile::startupReaderCopesWithFile_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<ConnectionValues>("expected");
+    QTest::addColumn<std::optional<ConnectionValues>>("expected");
     const ConnectionValues defaults = connection("127.0.0.1", "xx", QString(), "hos", "3306");
     const ConnectionValues full = connection("his-db.local", "nurse1", "pw", "hosxp", "3307");
+    const std::optional<ConnectionValues> none;
 
-    QTest::newRow("section without keys") << QStringLiteral("section_without_keys.ini") << defaults;
-    QTest::newRow("empty file") << QStringLiteral("empty_file.ini") << defaults;
-    QTest::newRow("keys in another section")
-        << QStringLiteral("keys_in_other_section.ini") << defaults;
+    QTest::newRow("section without keys: defaults")
+        << QStringLiteral("section_without_keys.ini") << std::optional(defaults);
+    QTest::newRow("empty file: no file") << QStringLiteral("empty_file.ini") << none;
+    QTest::newRow("blank lines only: no file") << QStringLiteral("blank_lines_only.ini") << none;
+    QTest::newRow("keys in another section: no file")
+        << QStringLiteral("keys_in_other_section.ini") << none;
     QTest::newRow("names in other case")
-        << QStringLiteral("section_and_keys_in_other_case.ini") << full;
-    QTest::newRow("LF line ends") << QStringLiteral("lf_line_ends.ini") << full;
-    QTest::newRow("blanks around values") << QStringLiteral("blanks_around_values.ini") << full;
+        << QStringLiteral("section_and_keys_in_other_case.ini") << std::optional(full);
+    QTest::newRow("LF line ends") << QStringLiteral("lf_line_ends.ini") << std::optional(full);
+    QTest::newRow("blanks around values")
+        << QStringLiteral("blanks_around_values.ini") << std::optional(full);
     QTest::newRow("key written twice: first counts")
-        << QStringLiteral("key_written_twice.ini") << full;
+        << QStringLiteral("key_written_twice.ini") << std::optional(full);
     QTest::newRow("db key missing: plain default")
         << QStringLiteral("db_key_missing.ini")
-        << connection("his-db.local", "nurse1", "pw", "hos", "3307");
+        << std::optional(connection("his-db.local", "nurse1", "pw", "hos", "3307"));
     QTest::newRow("stored value too short: empty")
         << QStringLiteral("stored_value_too_short.ini")
-        << connection("his-db.local", "", "pw", "hosxp", "3307");
+        << std::optional(connection("his-db.local", "", "pw", "hosxp", "3307"));
     QTest::newRow("user value empty: empty, not default")
         << QStringLiteral("user_value_empty.ini")
-        << connection("his-db.local", "", "pw", "hosxp", "3307");
+        << std::optional(connection("his-db.local", "", "pw", "hosxp", "3307"));
     // "localhost!" read as "loca" "lhos" with "t!" ignored, then deciphered; computed by the
     // same Python tool: rc4(key, base64.b64decode("localhos")).decode("cp874")
     const QString meaningless =
@@ -113,16 +120,19 @@ void TestSettingsFile::startupReaderCopesWithFile_data()
     ConnectionValues handEdited = full;
     handEdited.host = meaningless;
     QTest::newRow("value not Base64: meaningless, no error")
-        << QStringLiteral("value_not_base64.ini") << handEdited;
+        << QStringLiteral("value_not_base64.ini") << std::optional(handEdited);
 }
 
 void TestSettingsFile::startupReaderCopesWithFile()
 {
     QFETCH(QString, file);
-    QFETCH(ConnectionValues, expected);
+    QFETCH(std::optional<ConnectionValues>, expected);
     const std::optional<ConnectionValues> values = readConnectionSettings(fixture(file));
-    QVERIFY(values);
-    QCOMPARE(describe(*values), describe(expected));
+    QCOMPARE(bool(values), bool(expected));
+    // The dialog reader tells a file that holds settings from one that does not alike.
+    QCOMPARE(bool(readDialogSettings(fixture(file))), bool(expected));
+    if (expected)
+        QCOMPARE(describe(*values), describe(*expected));
 }
 
 void TestSettingsFile::dialogReaderTakesItsOwnDefaults()

@@ -6,13 +6,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -23,6 +28,35 @@ template <typename W> W* child(QWidget& dialog, const char* name)
         qWarning("no widget named %s", name);
     return widget;
 }
+
+#ifndef Q_OS_WIN
+// While it lives, the folder takes no new file but its files may still be written: what the
+// installers give the users on the program's folder. For root, whom modes do not stop, the
+// folder is made immutable.
+class FolderWithoutNewFiles
+{
+public:
+    explicit FolderWithoutNewFiles(QString folder) : m_folder(std::move(folder))
+    {
+        if (geteuid() == 0)
+            m_locked = QProcess::execute(QStringLiteral("chattr"), {"+i", m_folder}) == 0;
+        else
+            m_locked = QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~FolderWithoutNewFiles()
+    {
+        if (geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", m_folder});
+        else
+            QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QString m_folder;
+    bool m_locked = false;
+};
+#endif
 
 } // namespace
 
@@ -41,6 +75,7 @@ private slots:
     void useUtf8IsStoredAndShownAgain();
     void closeChangesNothing();
     void failedWriteKeepsDialogOpen();
+    void savesWhereOnlyTheFileMayChange();
 
 private:
     // Builds and shows the dialog over m_path, recording what reaches onConnect.
@@ -234,6 +269,38 @@ void TestTConnecting_F::failedWriteKeepsDialogOpen()
     QVERIFY(m_handedOn.isEmpty());
     QVERIFY(dialog->isVisible());
     QVERIFY(!QFile::exists(m_path));
+}
+
+// As installed: the folder is the administrators', only the (empty) settings file the users'.
+void TestTConnecting_F::savesWhereOnlyTheFileMayChange()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Wine gives every program every right; scripts/check-installer locks the installed "
+          "folder from Linux and writes the settings file there");
+#else
+    QTemporaryDir folder;
+    m_path = folder.filePath(QStringLiteral("KORVALEN-WIN32.INI"));
+    {
+        QFile empty(m_path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    FolderWithoutNewFiles lock(folder.path());
+    QVERIFY(lock.locked());
+    {
+        QFile probe(folder.filePath(QStringLiteral("probe")));
+        QVERIFY2(!probe.open(QIODevice::WriteOnly), "the folder still takes new files");
+    }
+    auto dialog = openDialog();
+    child<QLineEdit>(*dialog, "db_hosxp")->setText(QStringLiteral("hos"));
+    QTest::mouseClick(child<QPushButton>(*dialog, "cxButton1"), Qt::LeftButton);
+
+    QCOMPARE(m_messages.texts, QStringList());
+    QCOMPARE(m_handedOn.size(), 1);
+    QVERIFY(fileBytes(m_path).startsWith("[SECURITY]\r\nhost_hosxp=UIIvVE88kmLy\r\n"));
+    QCOMPARE(fileBytes(m_path).count("\r\n"), 10);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"KORVALEN-WIN32.INI"});
+#endif
 }
 
 QTEST_MAIN(TestTConnecting_F)
