@@ -2,6 +2,7 @@
 // shows after a second that it waits, and lets no timer or close reach it before the answer.
 // Typing given during waits too short to be shown reaches its box afterwards, whole and in order.
 #include "app/LiveWait.h"
+#include "app/LookupBox.h"
 #include "db/QueryLayer.h"
 #include "support/LatencyRelay.h"
 #include "support/StartFixture.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -28,6 +30,8 @@ private slots:
     void callPostedDuringWaitIsRefused();
     void typingDuringShortWaitsComesInOrder_data();
     void typingDuringShortWaitsComesInOrder();
+    void startUpOverSlowLinkRunsEveryStep_data();
+    void startUpOverSlowLinkRunsEveryStep();
 };
 
 namespace {
@@ -244,6 +248,53 @@ void TestLiveWait::typingDuringShortWaitsComesInOrder()
     QCOMPARE(f.messages.texts, QStringList());
     QVERIFY(typedInto->hasFocus());
     QCOMPARE(typedInto->lineEdit()->text(), typed);
+}
+
+void TestLiveWait::startUpOverSlowLinkRunsEveryStep_data()
+{
+    QTest::addColumn<int>("roundTripMs");
+    QTest::addColumn<bool>("waitShown");
+    // The start-up chain's next timer is started before a step's reads go out (Timer_start,
+    // 100 ms, at the start of Timer1's step): with round trips this slow it falls due while the
+    // step waits, and runs after it, where its reads are not refused.
+    QTest::newRow("waits unseen") << 150 << false;
+    QTest::newRow("waits shown") << 1100 << true;
+}
+
+void TestLiveWait::startUpOverSlowLinkRunsEveryStep()
+{
+    QFETCH(int, roundTripMs);
+    QFETCH(bool, waitShown);
+    // The first start on a database adds the HIS's setting keys; a workstation's start after it
+    // is the one timed here.
+    StartFixture first;
+    QVERIFY(first.startAndWait());
+    StartFixture f;
+    LatencyRelay relay(TestDatabase::serverPort(), roundTripMs);
+    f.writeSettings(relay.through(first.db.params()));
+    QStatusBar* bar = f.window().findChild<QStatusBar*>("StatusBar1");
+    QVERIFY(bar);
+    QStringList lines;
+    connect(bar, &QStatusBar::messageChanged, bar, [&](const QString& line) {
+        if (!line.isEmpty() && !lines.contains(line))
+            lines << line;
+    });
+    QVERIFY(f.startAndWait(120000));
+    relay.setDelay(0);
+
+    // Nothing refused or failed: every step did its part.
+    QCOMPARE(f.messages.texts, QStringList());
+    TStart_f& w = f.window();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.panelText(3), QString("สมศรี มีสุข"));
+    QCOMPARE(w.panelText(7), QString("000012345 : นางบุญมี ศรีสุข"));
+    QCOMPARE(f.find<QLabel>("hospital_name")->text(),
+             QString("10669 : โรงพยาบาลส่งเสริมสุขภาพตำบลบ้านทดสอบ"));
+    QCOMPARE(w.serviceList().pp_special_cds.rowCount(), 2);
+    auto* staff = qobject_cast<LookupBox*>(f.find<QComboBox>("cxLookupComboBox1"));
+    QVERIFY(staff);
+    QCOMPARE(staff->keyValue().toString(), QString("0001"));
+    QCOMPARE(lines.contains(LiveWait::waitingText(1)), waitShown);
 }
 
 QTEST_MAIN(TestLiveWait)
