@@ -208,15 +208,17 @@ void TestLiveWait::typingDuringShortWaitsComesInOrder()
 
     // Each round trip of Add item takes 300 ms: a far server, whose waits the window never shows.
     // The nurse types the next entry meanwhile, the first half during the first round trip and
-    // the rest during a later one; the keys come as the window system gives them, queued.
+    // the rest during a later one, and then clicks Add item again, impatient; the keys and the
+    // click come as the window system gives them, queued.
     relay.setDelay(300);
     ClientDataSet& list = f.window().serviceList().pp_special_cds;
+    QPushButton* add = f.find<QPushButton>("cxButton5");
     QObject target;
     int givenWhileAdding = 0;
-    const auto typeLater = [&](int ms, const QString& text) {
-        return std::thread([&, ms, text] {
+    const auto typeLater = [&](int ms, const QString& text, bool clickAdd) {
+        return std::thread([&, ms, text, clickAdd] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            QMetaObject::invokeMethod(&target, [&, text] {
+            QMetaObject::invokeMethod(&target, [&, text, clickAdd] {
                 if (list.changeCount() == 0)
                     ++givenWhileAdding;
                 QWindow* window = f.window().windowHandle();
@@ -227,26 +229,35 @@ void TestLiveWait::typingDuringShortWaitsComesInOrder()
                     QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, key,
                                                            Qt::NoModifier, QString(c));
                 }
+                if (!clickAdd)
+                    return;
+                const QPoint at = add->mapTo(&f.window(), add->rect().center());
+                const QPoint global = add->mapToGlobal(add->rect().center());
+                QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::LeftButton,
+                                                         Qt::LeftButton, QEvent::MouseButtonPress);
+                QWindowSystemInterface::handleMouseEvent(
+                    window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
             });
         });
     };
     const int half = int(typed.size()) / 2;
-    std::thread first = typeLater(100, typed.left(half));
-    std::thread rest = typeLater(450, typed.mid(half));
+    std::thread first = typeLater(100, typed.left(half), false);
+    std::thread rest = typeLater(450, typed.mid(half), true);
     // A press that moves no focus: the keys go to the box they are typed into.
-    f.find<QPushButton>("cxButton5")->click();
+    add->click();
     first.join();
     rest.join();
+    // Whatever input is still queued comes now.
+    QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::processEvents();
     relay.setDelay(0);
 
     QCOMPARE(givenWhileAdding, 2);
-    // The row, of the service chosen before the typing.
+    // One row, of the service chosen before the typing: the click was dropped.
     QCOMPARE(list.changeCount(), 1);
     QCOMPARE(list.value("pp_special_type_id").toString(), chosen);
     QCOMPARE(lines, QStringList()); // no wait was shown
     QCOMPARE(f.messages.texts, QStringList());
-    QVERIFY(typedInto->hasFocus());
     QCOMPARE(typedInto->lineEdit()->text(), typed);
 }
 
