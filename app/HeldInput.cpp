@@ -1,5 +1,6 @@
 #include "app/HeldInput.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -94,8 +95,13 @@ void HeldInput::dropQueued()
     HeldInput& held = watching();
     const bool was = held.m_dropping;
     held.m_dropping = true;
-    for (int pass = 0; pass < DropPasses; ++pass)
+    for (int pass = 0; pass < DropPasses; ++pass) {
+        // Some dispatchers read the window system's queue only once woken: input left there by
+        // a wait that excluded it would otherwise stay until the next loop (a message box's).
+        if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+            dispatcher->wakeUp();
         QCoreApplication::processEvents();
+    }
     held.m_dropping = was;
 }
 

@@ -30,6 +30,7 @@ private slots:
     void cleanup();
     void inputDuringStalledActionIsDropped_data();
     void inputDuringStalledActionIsDropped();
+    void quitDuringWaitStaysQuiet_data();
     void quitDuringWaitStaysQuiet();
 
 private:
@@ -85,11 +86,16 @@ private:
 };
 
 // Input as the window system hands it to the program: queued, taken when the program next asks
-// for input.
-void key(QWindow* window, int key, const QString& text)
+// for input. A key goes to the window that has the focus when the program takes it, as Windows
+// hands keys out: a box that opened meanwhile, if any.
+using Queued = QWindowSystemInterface::AsynchronousDelivery;
+
+void key(int key, const QString& text)
 {
-    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
-    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyPress, key, Qt::NoModifier,
+                                                   text);
+    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyRelease, key,
+                                                   Qt::NoModifier, text);
 }
 
 void click(QWidget* widget)
@@ -97,26 +103,26 @@ void click(QWidget* widget)
     QWindow* window = widget->window()->windowHandle();
     const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
     const QPoint global = widget->mapToGlobal(widget->rect().center());
-    QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton,
-                                             QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton,
-                                             QEvent::MouseButtonRelease);
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, at, global, Qt::LeftButton,
+                                                     Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, at, global, Qt::NoButton,
+                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
 void give(Input input, QWindow* front, StartFixture& f)
 {
     switch (input) {
     case Input::Space:
-        key(front, Qt::Key_Space, " ");
+        key(Qt::Key_Space, " ");
         break;
     case Input::Enter:
-        key(front, Qt::Key_Return, "\r");
+        key(Qt::Key_Return, "\r");
         break;
     case Input::Esc:
-        key(front, Qt::Key_Escape, QString(QChar(27)));
+        key(Qt::Key_Escape, QString(QChar(27)));
         break;
     case Input::CloseBox:
-        QWindowSystemInterface::handleCloseEvent(front);
+        QWindowSystemInterface::handleCloseEvent<Queued>(front);
         break;
     case Input::Clicks:
         click(f.find<QPushButton>("cxButton16"));
@@ -152,6 +158,9 @@ struct BoxCloser
 
 void TestWaitInput::initTestCase()
 {
+    // What the window system says of its own (a window shown takes the focus) is handled at
+    // once, as on Windows; only the nurse's input waits in the queue.
+    QWindowSystemInterface::setSynchronousWindowSystemEvents(true);
     m_server = std::make_unique<PrivateServer>();
 }
 
@@ -261,8 +270,19 @@ void TestWaitInput::inputDuringStalledActionIsDropped()
     }
 }
 
+void TestWaitInput::quitDuringWaitStaysQuiet_data()
+{
+    QTest::addColumn<bool>("exitAtOnce");
+    // quit() asks the windows to close first; the waiting window keeps its close for later, so
+    // the quit is refused. exit() ends every event loop that runs or starts from then on,
+    // whatever the windows say.
+    QTest::newRow("quit") << false;
+    QTest::newRow("exit") << true;
+}
+
 void TestWaitInput::quitDuringWaitStaysQuiet()
 {
+    QFETCH(bool, exitAtOnce);
     auto f = window();
     QVERIFY(f->startAndWait());
     f->find<QCheckBox>("Auto_close")->setChecked(false);
@@ -271,7 +291,12 @@ void TestWaitInput::quitDuringWaitStaysQuiet()
     double cpu = -1;
     qint64 wall = 0;
     QTimer::singleShot(0, [&] {
-        const Later quit(500, [] { QCoreApplication::quit(); });
+        const Later quit(500, [exitAtOnce] {
+            if (exitAtOnce)
+                QCoreApplication::exit(0);
+            else
+                QCoreApplication::quit();
+        });
         const double before = threadCpuMs();
         QElapsedTimer clock;
         clock.start();
@@ -283,9 +308,9 @@ void TestWaitInput::quitDuringWaitStaysQuiet()
     QApplication::exec();
     f->window().DSDM().DSDBConnection.setObserver(nullptr);
     m_server->resume();
-    qInfo("quit during a stalled Save all: %.0f ms of the window thread's processor time in "
+    qInfo("%s during a stalled Save all: %.0f ms of the window thread's processor time in "
           "%lld ms",
-          cpu, wall);
+          exitAtOnce ? "exit" : "quit", cpu, wall);
     QVERIFY(cpu >= 0);
     QVERIFY2(wall >= 2000, qPrintable(QString::number(wall))); // the save waited its limit
     QVERIFY2(cpu < wall / 4.0, qPrintable(QString("%1 of %2 ms").arg(cpu).arg(wall)));
