@@ -14,6 +14,7 @@
 #include "app/UpdateSignature.h"
 #include "base/BusyScope.h"
 #include "base/DailyLog.h"
+#include "base/Error.h"
 #include "base/Messages.h"
 #include "base/Platform.h"
 #include "checklists/TSpecial_pp_edit_2_f.h"
@@ -229,6 +230,15 @@ void TStart_f::FormShow()
     m_dm->session.ComputerName = host.name;
     m_dm->session.HostAddress = host.address;
     recheck.start();
+    // Connecting needs nothing from the nurse: the connections open, and the first reads go out,
+    // while the window waits for the first step. A settings file that cannot be read is the
+    // first step's to report.
+    try {
+        if (const std::optional<ConnectionValues> values =
+                readConnectionSettings(m_dm->SettingsFilePath))
+            m_dm->connectEarly(*values, userReads(*m_dm));
+    } catch (const Error&) {
+    }
     setWindowTitle(
         QStringLiteral(
             " บันทึกข้อมูลส่งเสริมป้องกันโรคผู้ที่มารับบริการ และการให้บริการในชุมชน  For HOSxP : Version : ") +
@@ -252,10 +262,11 @@ void TStart_f::recheckTimer()
         return;
     }
     keepAndConnect(*values);
-    if (!m_dm->DSDBConnection.isOpen())
+    if (!m_dm->DSDBConnection.isOpen() && !m_dm->DSDBConnection.isDown())
         openConnectionDialog();
     LoadSessionUser();
     Timer1.start();
+    ReadAhead::sendEarly(*m_dm, tickReads());
 }
 
 void TStart_f::openConnectionDialog()
@@ -315,6 +326,7 @@ void TStart_f::Timer1Timer()
         ahead->discard();
     }
     visitContextStep();
+    ReadAhead::sendEarly(*m_dm, snapshotReads(*m_dm));
 }
 
 void TStart_f::visitContextStep()

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <errmsg.h>
 #include <mysql.h>
+#include <utility>
 
 namespace {
 
@@ -176,6 +177,8 @@ QString DbConnection::inUseText()
 
 DbConnection::~DbConnection()
 {
+    if (m_early.valid())
+        m_early.wait();
     closeNow();
 }
 
@@ -196,8 +199,87 @@ void DbConnection::setOption(const QString& name, const QString& value)
 
 void DbConnection::open()
 {
+    // The attempt made early was this one: a server that cannot be reached is not waited for
+    // twice.
+    const EarlyOpen early = settle(true);
+    if (early.failure)
+        std::rethrow_exception(early.failure);
+    if (early.tried)
+        return;
     const Use use(*this);
     openNow();
+}
+
+void DbConnection::openEarly(const QStringList& reads, const DbConnection* alongside)
+{
+    settle(false);
+    const std::shared_future<void> other = alongside ? alongside->m_early : std::shared_future<void>();
+    if (!m_mysql)
+        startEarly(true, reads, other);
+    else if (!reads.isEmpty())
+        startEarly(false, reads, other);
+}
+
+void DbConnection::sendEarly(const QStringList& reads)
+{
+    settle(false);
+    if (m_mysql && !reads.isEmpty())
+        startEarly(false, reads, {});
+}
+
+void DbConnection::startEarly(bool openFirst, const QStringList& reads,
+                              std::shared_future<void> alongside)
+{
+    m_earlyReads = reads;
+    m_earlyAnswers = {};
+    m_earlyOpen = {};
+    m_early = std::async(std::launch::async, [this, openFirst, alongside] {
+        try {
+            const Use use(*this);
+            if (openFirst) {
+                m_earlyOpen.tried = true;
+                try {
+                    openNow();
+                } catch (...) {
+                    m_earlyOpen.failure = std::current_exception();
+                    m_earlyReads.clear();
+                    return;
+                }
+            }
+            if (alongside.valid())
+                alongside.wait();
+            if (!m_earlyReads.isEmpty())
+                batchNow(m_earlyReads, m_earlyAnswers.answers);
+        } catch (...) {
+            m_earlyAnswers.failure = std::current_exception();
+        }
+    });
+}
+
+DbConnection::EarlyOpen DbConnection::settle(bool keepAnswers)
+{
+    if (m_early.valid()) {
+        const std::shared_future<void> early = m_early;
+        ServerWait::run([&early] { early.wait(); });
+        m_early = {};
+    }
+    if (!keepAnswers) {
+        m_earlyReads.clear();
+        m_earlyAnswers = {};
+    }
+    // Only the call right after it may take an early open for its own.
+    return std::exchange(m_earlyOpen, EarlyOpen{});
+}
+
+std::optional<DbConnection::EarlyAnswers> DbConnection::takeEarly(const QStringList& statements)
+{
+    settle(true);
+    std::optional<EarlyAnswers> taken;
+    if (!m_earlyReads.isEmpty() && m_earlyReads == statements)
+        taken = std::move(m_earlyAnswers);
+    m_earlyReads.clear();
+    m_earlyAnswers = {};
+    return taken;
 }
 
 void DbConnection::openNow()
@@ -296,6 +378,7 @@ qint64 DbConnection::finishSetup(st_mysql* mysql, bool unicode) const
 
 void DbConnection::close()
 {
+    settle(false);
     const Use use(*this);
     closeNow();
 }
@@ -351,6 +434,7 @@ void DbConnection::renewQuietSession()
 
 void DbConnection::ensureAlive()
 {
+    settle(true);
     const Use use(*this);
     if (!m_wanted)
         return;
@@ -534,6 +618,7 @@ void DbConnection::discardMoreResults()
 
 quint64 DbConnection::execute(const QString& sql)
 {
+    settle(false);
     const Use use(*this);
     send(sql);
     quint64 affected = 0;
@@ -569,6 +654,7 @@ QVector<ServerWarning> DbConnection::warningsIn(const DataPacket& p)
 
 DataPacket DbConnection::query(const QString& sql)
 {
+    settle(false);
     const Use use(*this);
     send(sql);
     DataPacket packet = readResult(sql);
@@ -587,7 +673,13 @@ QVector<StatementResult> DbConnection::batch(const QStringList& statements)
 
 void DbConnection::batch(const QStringList& statements, QVector<StatementResult>& answers)
 {
+    settle(false);
     const Use use(*this);
+    batchNow(statements, answers);
+}
+
+void DbConnection::batchNow(const QStringList& statements, QVector<StatementResult>& answers)
+{
     answers.clear();
     if (statements.isEmpty())
         return;

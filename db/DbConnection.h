@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <exception>
 #include <functional>
+#include <future>
+#include <optional>
 
 struct st_mysql;
 
@@ -95,6 +98,32 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
+
+    // Work that needs nothing from the user goes out early, on a thread of its own, while the
+    // program still waits for its next step (a timer's delay): far from the server, each round
+    // trip it saves there is one the user does not wait for. Every call on the connection first
+    // waits for such work to end, as it waits for the server.
+    //
+    // Starts opening the connection and returns at once; once it is open, and the early open of
+    // the connection alongside (if given) has ended too, sends the reads (see sendEarly). open()
+    // takes that attempt as its own: it waits for it, throws its failure once without trying
+    // again, and does nothing when it opened the connection, even if the reads lost it since
+    // (the step that takes their answers meets that).
+    void openEarly(const QStringList& reads = {}, const DbConnection* alongside = nullptr);
+    // Sends the reads in one round trip and returns at once; does nothing on a connection that
+    // is not open. Their answers are kept for takeEarly() with the same statements. Any other
+    // call that sends something (a statement, close, other parameters) drops them first: what it
+    // sends could change what they read.
+    void sendEarly(const QStringList& reads);
+    // The answers of the reads sent early, waited for, when they were exactly these statements:
+    // the answers the server gave, in order, and what the batch threw (BatchError naming the
+    // statement, ConnectionError) if it did not answer them all. None otherwise.
+    struct EarlyAnswers
+    {
+        QVector<StatementResult> answers;
+        std::exception_ptr failure;
+    };
+    std::optional<EarlyAnswers> takeEarly(const QStringList& statements);
     // "user@server:port/database", for the log; never the password.
     QString target() const;
 
@@ -162,6 +191,16 @@ private:
     class Use;
     void openNow();
     void closeNow();
+    void batchNow(const QStringList& statements, QVector<StatementResult>& answers);
+    // What an early open came to, which only the call right after it sees.
+    struct EarlyOpen
+    {
+        bool tried = false;
+        std::exception_ptr failure;
+    };
+    // Waits for the work started early; keepAnswers: what it read stays for takeEarly().
+    EarlyOpen settle(bool keepAnswers);
+    void startEarly(bool openFirst, const QStringList& reads, std::shared_future<void> alongside);
 
     // observed: the statements the text holds, for the observer, when it holds several.
     void send(const QString& sql, const QStringList& observed = {});
@@ -181,11 +220,12 @@ private:
     [[noreturn]] void fail(const QString& sql);
     void drop(const QString& reason);
 
-    st_mysql* m_mysql = nullptr;
+    // Atomic: whether the connection is open may be asked while work started early runs.
+    std::atomic<st_mysql*> m_mysql{nullptr};
     ConnectionValues m_params;
     ConnectionLimits m_limits;
     QHash<QString, QString> m_options;
-    bool m_wanted = false;       // opened explicitly: ensureAlive() may open it again when lost
+    std::atomic<bool> m_wanted{false}; // opened explicitly: ensureAlive() may open it again when lost
     QString m_lost;              // why the connection went down, for the statements that follow
     unsigned int m_warnings = 0; // of the last statement read
     qint64 m_idleLimitSeconds = 28800; // how long the server keeps a quiet session
@@ -193,4 +233,8 @@ private:
     std::function<void(const QString&)> m_observer;
     std::function<void(const QStringList&)> m_roundTripObserver;
     std::atomic<bool> m_inUse{false};
+    std::shared_future<void> m_early; // the work started early, while it may run
+    EarlyOpen m_earlyOpen;
+    QStringList m_earlyReads;          // sent early, their answers not yet taken
+    EarlyAnswers m_earlyAnswers;
 };

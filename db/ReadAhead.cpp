@@ -23,17 +23,35 @@ void ReadAhead::send(const QStringList& reads)
         return;
     QCoreApplication::processEvents();
     QMutexLocker locker(&queryLock());
+    const QStringList texts = sentTexts(reads);
     QVector<int> added;
+    for (const QString& text : texts) {
+        Entry entry;
+        entry.text = text;
+        m_entries.append(entry);
+        added << int(m_entries.size() - 1);
+    }
+    if (std::optional<DbConnection::EarlyAnswers> early = m_dm.DSDBConnection.takeEarly(texts))
+        keep(added, early->answers, early->failure);
+    else
+        sendNow(added);
+}
+
+void ReadAhead::sendEarly(TDSDM& dm, const QStringList& reads)
+{
+    dm.DSDBConnection.sendEarly(sentTexts(reads));
+}
+
+QStringList ReadAhead::sentTexts(const QStringList& reads)
+{
+    QStringList texts;
     for (const QString& read : reads) {
         // A write sent ahead would change what the step reads before it.
         if (isCommandText(read))
             throw Error(QStringLiteral("Not a read: ") + read);
-        Entry entry;
-        entry.text = ConvertQuotes(read);
-        m_entries.append(entry);
-        added << int(m_entries.size() - 1);
+        texts << ConvertQuotes(read);
     }
-    sendNow(added);
+    return texts;
 }
 
 void ReadAhead::sendNow(const QVector<int>& entries)
@@ -42,15 +60,30 @@ void ReadAhead::sendNow(const QVector<int>& entries)
     for (const int i : entries)
         texts << m_entries[i].text;
     QVector<StatementResult> answers;
+    std::exception_ptr thrown;
+    try {
+        m_dm.DSDBConnection.batch(texts, answers);
+    } catch (const Error&) {
+        thrown = std::current_exception();
+    }
+    keep(entries, answers, thrown);
+}
+
+void ReadAhead::keep(const QVector<int>& entries, QVector<StatementResult>& answers,
+                     const std::exception_ptr& thrown)
+{
     int failedAt = -1;
     std::exception_ptr failure;
     try {
-        m_dm.DSDBConnection.batch(texts, answers);
+        if (thrown)
+            std::rethrow_exception(thrown);
     } catch (const BatchError& e) {
         // As QueryData would have thrown it for this statement.
         failedAt = e.failedAt;
         failure = std::make_exception_ptr(
-            explainedError(Error(e.text(), e.code()), texts.value(e.failedAt)));
+            explainedError(Error(e.text(), e.code()),
+                           e.failedAt < entries.size() ? m_entries[entries[e.failedAt]].text
+                                                       : QString()));
     } catch (const ConnectionError&) {
         // The statement whose answer did not come; the ones after it were not run.
         failedAt = int(answers.size());
@@ -74,6 +107,13 @@ int ReadAhead::find(const QString& sentText) const
         if (!m_entries[i].taken && m_entries[i].text == sentText)
             return i;
     return -1;
+}
+
+void ReadAhead::forget(const QStringList& reads)
+{
+    for (const QString& read : reads)
+        for (int i = find(ConvertQuotes(read)); i >= 0; i = find(ConvertQuotes(read)))
+            m_entries[i].taken = true;
 }
 
 const DataPacket* ReadAhead::peek(const QString& read) const

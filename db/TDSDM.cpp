@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "base/Messages.h"
 #include "base/ServerWait.h"
+#include "db/ReadAhead.h"
 
 #include <QRegularExpression>
 #include <errmsg.h>
@@ -50,17 +51,37 @@ bool isUnreachable(unsigned int code)
 
 } // namespace
 
-void TDSDM::CheckConnection(const ConnectionValues& values)
+void TDSDM::configure(const ConnectionValues& values)
 {
     ConnectionValues main = values;
     main.port = QString::number(toInteger(values.port));
-    const BusyScope busy;
-
     DSDBConnection.setParams(main);
     UniConnection_hos.setParams(main);
-    logNote(QStringLiteral("connect"), DSDBConnection.target());
+    if (!(m_connectNoted == main)) {
+        logNote(QStringLiteral("connect"), DSDBConnection.target());
+        m_connectNoted = main;
+    }
     DSDBConnection.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
     DSDBConnection.setOption(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+}
+
+void TDSDM::connectEarly(const ConnectionValues& values, const QStringList& reads)
+{
+    try {
+        configure(values);
+    } catch (const Error&) {
+        return; // CheckConnection says what is wrong with the values
+    }
+    DbConnection::initLibrary();
+    // The reads go once both are open, as they would after CheckConnection.
+    UniConnection_hos.openEarly();
+    DSDBConnection.openEarly(ReadAhead::sentTexts(reads), &UniConnection_hos);
+}
+
+void TDSDM::CheckConnection(const ConnectionValues& values)
+{
+    configure(values);
+    const BusyScope busy;
     // The two connections are opened side by side: far from the server each costs several round
     // trips. The second one's failure is reported below, when its second attempt fails too.
     DbConnection::initLibrary();
@@ -79,7 +100,10 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
         unreachable = isUnreachable(e.code());
     }
     ServerWait::run([&second] { second.join(); });
-    if (!DSDBConnection.isOpen())
+    // Opened and lost since (the reads sent early met an outage): no connect error, the step
+    // that takes their answers says what happened.
+    const bool opened = DSDBConnection.isOpen() || DSDBConnection.isDown();
+    if (!opened)
         messages.error(QStringLiteral("Connect Error DSDBConnection : ") + values.db +
                        QStringLiteral(" !!!\r") + mainError);
     try {
@@ -89,6 +113,6 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
         if (!unreachable)
             messages.error(QStringLiteral("Connect Error  UniConnection_hos : \r") + e.text());
     }
-    if (DSDBConnection.isOpen())
+    if (opened)
         logNote(QStringLiteral("connected"), DSDBConnection.target());
 }

@@ -5,6 +5,7 @@
 #include "db/DbConnection.h"
 #include "db/SessionValues.h"
 
+#include <QStringList>
 #include <QVector>
 
 struct Messages;
@@ -18,7 +19,13 @@ public:
 
     // Configures both connections from the five values and opens them, reporting each failure
     // itself. A port text that is not an integer throws Error before anything is opened.
+    // An attempt started by connectEarly() with the same values is taken as the first.
     void CheckConnection(const ConnectionValues& values);
+    // Starts opening both connections with these values on threads of their own and returns at
+    // once; once the main one is open, the reads are sent on it, for the step that sends them
+    // through a ReadAhead to take (DbConnection::openEarly). Values
+    // that cannot be used start nothing.
+    void connectEarly(const ConnectionValues& values, const QStringList& reads);
     // The waits of every connection of the module, from their next open on.
     void setLimits(const ConnectionLimits& limits);
     // Before a user's action that reads or writes: the main connection answers, or is opened
@@ -49,6 +56,10 @@ public:
 private:
     friend class ReadAhead;
     void DataModuleCreate();
+    // Sets both connections to the values (closing them when they change).
+    void configure(const ConnectionValues& values);
+
+    ConnectionValues m_connectNoted; // the values the daily log last says a connect to
 
     QVector<ReadAhead*> m_readAheads;
 };

@@ -51,7 +51,7 @@ QString sysVarFrom(TDSDM& dm, const QString& name, const DataPacket& count, cons
     if (const std::optional<QString> there = sysVarIn(count, value))
         return *there;
     ClientDataSet ds;
-    const QString sql = QStringLiteral("select * from sys_var where sys_name=") + sqlValue(name);
+    const QString sql = sysVarRowSql(name);
     load(dm, ds, sql);
     QCoreApplication::processEvents();
     ds.insert();
@@ -65,6 +65,11 @@ QString sysVarFrom(TDSDM& dm, const QString& name, const DataPacket& count, cons
 }
 
 } // namespace
+
+QString sysVarRowSql(const QString& name)
+{
+    return QStringLiteral("select * from sys_var where sys_name=") + sqlValue(name);
+}
 
 QStringList sysVarReads(const QStringList& names)
 {
@@ -143,7 +148,7 @@ QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names)
 void SetSysVar(TDSDM& dm, const QString& name, const QString& value)
 {
     GetSysVar(dm, name);
-    const QString sql = QStringLiteral("select * from sys_var where sys_name=") + sqlValue(name);
+    const QString sql = sysVarRowSql(name);
     ClientDataSet ds;
     load(dm, ds, sql);
     if (ds.rowCount() > 0) {

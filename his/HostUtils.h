@@ -20,6 +20,8 @@ QString GetSysVar(TDSDM& dm, const QString& name);
 QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names);
 // The reads of GetSysVars, as it sends them.
 QStringList sysVarReads(const QStringList& names);
+// The key's row, as GetSysVar and SetSysVar read it before they write it.
+QString sysVarRowSql(const QString& name);
 // The value GetSysVar gives from the key's two answers when the key is there; none when it is
 // not (GetSysVar then adds it and gives the empty text).
 std::optional<QString> sysVarIn(const DataPacket& count, const DataPacket& value);

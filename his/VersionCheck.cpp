@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "db/DataPacket.h"
 #include "db/QueryLayer.h"
+#include "db/ReadAhead.h"
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
 #include "his/HostUtils.h"
@@ -28,8 +29,12 @@ bool checkPublishedBuild(TDSDM& dm)
 {
     const QString name = QLatin1String(PublishedBuildName);
     const QString ours = QString::number(SessionValues::BuildNumber);
-    if (GetSysVar(dm, name).isEmpty())
+    if (GetSysVar(dm, name).isEmpty()) {
+        // Read before the write that follows: what was read ahead of it is old.
+        if (ReadAhead* ahead = dm.readAhead())
+            ahead->forget(publishedBuildReads());
         publish(dm, name, ours);
+    }
     const QString published = GetSysVar(dm, name);
     // Still empty when the write above failed: nothing is published, so nothing is newer.
     dm.session.PublishedBuild = published.isEmpty() ? 0 : toInteger(published);
@@ -42,7 +47,9 @@ bool checkPublishedBuild(TDSDM& dm)
 
 QStringList publishedBuildReads()
 {
-    return sysVarReads({QLatin1String(PublishedBuildName)});
+    const QString name = QLatin1String(PublishedBuildName);
+    const QStringList reading = sysVarReads({name});
+    return reading + reading + reading + QStringList{sysVarRowSql(name)};
 }
 
 QString readUpdaterAddress(TDSDM& dm, const QString& programFileName)

@@ -12,7 +12,11 @@ class TDSDM;
 // rises. A failed write is ignored. A published value that is not an integer throws
 // Error("'<value>' is not a valid integer value").
 bool checkPublishedBuild(TDSDM& dm);
-// The check's first reading of the published build, as it sends it.
+// The check's readings of the published build, as it sends them when nothing is published yet
+// or another build is: the first, the second, and the publishing's (its own reading and the
+// row). When the first finds a number, the check writes nothing before the others, so they can
+// be sent ahead with it; when it finds none, the check drops the others' answers sent ahead and
+// reads again after its write.
 QStringList publishedBuildReads();
 
 // The updater's address that patch holds for the program's file name (name and extension);

@@ -65,23 +65,33 @@ QString patientNameSql(const QString& hn)
 
 } // namespace
 
-std::unique_ptr<ReadAhead> sendUserReadsAhead(TDSDM& dm)
+QStringList userReads(TDSDM& dm)
 {
-    auto ahead = std::make_unique<ReadAhead>(dm);
     QStringList reads;
     try {
         reads << loginSql(GetLocalComputerName(dm.platform));
     } catch (const Error&) {
         // said by the user's look-up itself, before it sends anything
     }
-    ahead->send(reads << placesSql() << staffSql());
+    return reads << placesSql() << staffSql();
+}
+
+std::unique_ptr<ReadAhead> sendUserReadsAhead(TDSDM& dm)
+{
+    auto ahead = std::make_unique<ReadAhead>(dm);
+    ahead->send(userReads(dm));
     return ahead;
+}
+
+QStringList tickReads()
+{
+    return QStringList{headerSql()} + publishedBuildReads() + QStringList{currentHnSql()};
 }
 
 std::unique_ptr<ReadAhead> sendTickReadsAhead(TDSDM& dm)
 {
     auto ahead = std::make_unique<ReadAhead>(dm);
-    ahead->send(QStringList{headerSql()} + publishedBuildReads() + QStringList{currentHnSql()});
+    ahead->send(tickReads());
     const DataPacket* hnAnswer = ahead->peek(currentHnSql());
     if (!hnAnswer || isSqlNull(firstValue(*hnAnswer)))
         return ahead; // the visit context stops at the HN
@@ -379,18 +389,27 @@ std::optional<QString> keyAhead(const ReadAhead& ahead, const QString& name)
 // The snapshot writes this computer's comdep row, sys_var keys that are absent and the ADMIN
 // right; no read sent ahead reads them, except the second check of the right, which goes ahead
 // only when the first finds the right registered (it is then not written).
-void sendSnapshotReadsAhead(TDSDM& dm, ReadAhead& ahead)
+} // namespace
+
+QStringList snapshotReads(TDSDM& dm)
 {
     const SessionValues& s = dm.session;
+    return QStringList{hospitalNameSql(), hospitalCodeSql(), computerSql(dm), configSql()} +
+           sysVarReads(groupAKeys()) + QStringList{incomeSql(14), incomeSql(12)} +
+           accessRightReads(dm, QStringLiteral("ADMIN")) +
+           QStringList{doctorCodeSql(dm, false),
+                       lookupSql("loginname", s.LoginName, "startfullscreen", "opduser"),
+                       lookupSql("loginname", s.LoginName, "drug_access_level", "opduser")} +
+           sysVarReads(groupBKeys()) + QStringList{bankAccountSql(), replicationSql()} +
+           sysVarReads(imageKeys());
+}
+
+namespace {
+
+void sendSnapshotReadsAhead(TDSDM& dm, ReadAhead& ahead)
+{
     const QString admin = QStringLiteral("ADMIN");
-    ahead.send(QStringList{hospitalNameSql(), hospitalCodeSql(), computerSql(dm), configSql()} +
-               sysVarReads(groupAKeys()) + QStringList{incomeSql(14), incomeSql(12)} +
-               accessRightReads(dm, admin) +
-               QStringList{doctorCodeSql(dm, false),
-                           lookupSql("loginname", s.LoginName, "startfullscreen", "opduser"),
-                           lookupSql("loginname", s.LoginName, "drug_access_level", "opduser")} +
-               sysVarReads(groupBKeys()) + QStringList{bankAccountSql(), replicationSql()} +
-               sysVarReads(imageKeys()));
+    ahead.send(snapshotReads(dm));
 
     QStringList second;
     std::optional<QString> code;

@@ -22,6 +22,13 @@ std::unique_ptr<ReadAhead> sendUserReadsAhead(TDSDM& dm);
 // version check writes only its own sys_var key, which none of them reads.
 std::unique_ptr<ReadAhead> sendTickReadsAhead(TDSDM& dm);
 
+// The first round trip of each of the three steps: of LoadSessionUser, of the first tick, and of
+// readHostSettings. They depend on no answer of the step before, which sends them early
+// (ReadAhead::sendEarly) so that they travel while the program waits for the next step's timer.
+QStringList userReads(TDSDM& dm);
+QStringList tickReads();
+QStringList snapshotReads(TDSDM& dm);
+
 // Finds the HIS user logged in at this computer (onlineuser by the operating system's
 // computer name) and the user's staff code; returns the user's display name.
 QString findLoggedInUser(TDSDM& dm);

@@ -44,10 +44,10 @@ void TestRoundTrips::actionsCostTheirDependencies_data()
     QTest::addColumn<int>("most");
     // The first start on a database adds the HIS's setting keys one by one.
     QTest::newRow("first start: the HIS's setting keys added") << int(Action::FirstStart) << 97;
-    // Two connections side by side (five); the user and the lists (two); the header, the
-    // published build and the patient (five); the HIS settings snapshot (three).
+    // Two connections side by side (five); the user and the lists (two); the header, every
+    // reading of the published build and the patient (two); the HIS settings snapshot (three).
     QTest::newRow("start-up: two connections, user, lists, version, patient, snapshot")
-        << int(Action::StartUp) << 15;
+        << int(Action::StartUp) << 12;
     QTest::newRow("Add item: ping, service number") << int(Action::AddItem) << 3;
     QTest::newRow("opening the elderly checklist: ping, eleven tabs")
         << int(Action::OpenChecklist) << 2;

@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -34,6 +36,9 @@ private slots:
     void batchRunsInOrderAndStopsAtFailure();
     void readsWidthOfTextColumns();
     void lostConnectionStaysDownUntilReopened();
+    void earlyReadsServeOnlyTheNextCallThatSendsThem_data();
+    void earlyReadsServeOnlyTheNextCallThatSendsThem();
+    void earlyOpenIsTheOpensOnlyAttempt();
     void failuresGoToTheLogWithoutPassword();
     void connectsWithAccountOfClientPlugin();
     void loadsClientPluginsOfMySql8Accounts_data();
@@ -389,6 +394,102 @@ void TestDbConnection::lostConnectionStaysDownUntilReopened()
     // An open connection that answers the ping stays the same.
     c.ensureAlive();
     QCOMPARE(c.query("select connection_id()").rows[0][0], second);
+}
+
+void TestDbConnection::earlyReadsServeOnlyTheNextCallThatSendsThem_data()
+{
+    // What the program does between sending the reads early and the step that sends them.
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("nothing: the answers are taken") << QString() << true;
+    QTest::newRow("a ping (ensureAlive): taken") << QStringLiteral("ping") << true;
+    QTest::newRow("a write: dropped, it changed what they read")
+        << QStringLiteral("UPDATE opdconfig SET hospitalname = 'ใหม่'") << false;
+    QTest::newRow("another read: dropped") << QStringLiteral("select 1") << false;
+}
+
+void TestDbConnection::earlyReadsServeOnlyTheNextCallThatSendsThem()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, taken);
+    TestDatabase db;
+    db.exec("INSERT INTO opdconfig (hospitalcode, hospitalname) VALUES ('10669', 'เดิม')");
+    LatencyRelay relay(TestDatabase::serverPort());
+    DbConnection c;
+    c.setParams(relay.through(db.params()));
+    c.setOption("MySQL.CharSet", "UTF8");
+    const QStringList reads{QStringLiteral("select hospitalname from opdconfig"),
+                            QStringLiteral("select nosuchcolumn from opdconfig"),
+                            QStringLiteral("select 3")};
+    c.openEarly(reads);
+    if (between == QLatin1String("ping"))
+        c.ensureAlive();
+    else if (!between.isEmpty())
+        c.execute(between);
+    // Other statements than those sent: never served.
+    QVERIFY(!c.takeEarly(reads.mid(0, 1)));
+    relay.resetCount();
+    c.sendEarly(reads);
+    QVERIFY(!c.takeEarly(QStringList{reads[1], reads[0], reads[2]}));
+    c.open(); // open already: nothing to do, nothing sent
+    QCOMPARE(relay.roundTrips(), 1);
+
+    relay.resetCount();
+    c.sendEarly(reads);
+    if (between == QLatin1String("ping"))
+        c.ensureAlive();
+    else if (!between.isEmpty())
+        c.execute(between);
+    const std::optional<DbConnection::EarlyAnswers> early = c.takeEarly(reads);
+    QCOMPARE(early.has_value(), taken);
+    // The reads went once, in one round trip, and the call between took its own; taking them
+    // sent nothing.
+    QCOMPARE(relay.roundTrips(), between.isEmpty() ? 1 : 2);
+    QVERIFY(!c.takeEarly(reads));         // once
+    if (!taken)
+        return;
+    // The answers as a batch gives them: the first, then the failure that ended the batch.
+    QCOMPARE(early->answers.size(), 1);
+    QCOMPARE(early->answers[0].packet.rows.value(0).value(0).toString(), QString("เดิม"));
+    try {
+        std::rethrow_exception(early->failure);
+    } catch (const BatchError& e) {
+        QCOMPARE(e.failedAt, 1);
+        QVERIFY2(e.text().contains("nosuchcolumn"), qPrintable(e.text()));
+    }
+}
+
+void TestDbConnection::earlyOpenIsTheOpensOnlyAttempt()
+{
+    // A server that accepts connections and never greets: each attempt waits the connect time.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    int attempts = 0;
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection()) {
+            ++attempts;
+            held << s;
+        }
+    });
+    DbConnection c;
+    ConnectionLimits limits;
+    limits.connectSeconds = limits.readSeconds = 1;
+    c.setLimits(limits);
+    c.setParams(ConnectionValues{"127.0.0.1", "his", "his-pass", "hosxp",
+                                 QString::number(silent.serverPort())});
+    c.openEarly({QStringLiteral("select 1")});
+    // The attempt is made on a thread of its own while this one goes on.
+    QTRY_COMPARE(attempts, 1);
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.open());
+    QTest::qWait(300);     // a second attempt would be accepted meanwhile
+    QCOMPARE(attempts, 1); // the early attempt was open()'s: not made twice
+    QVERIFY(!c.isOpen());
+    QVERIFY(!c.isDown()); // never opened
+    QVERIFY(!c.takeEarly({QStringLiteral("select 1")}));
+    // The next open tries again.
+    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.open());
+    QTRY_COMPARE(attempts, 2);
 }
 
 void TestDbConnection::failuresGoToTheLogWithoutPassword()

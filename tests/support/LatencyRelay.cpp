@@ -56,6 +56,7 @@ LatencyRelay::LatencyRelay(int serverPort, int delayMs)
                                        [server, bytes] { server->write(bytes); });
                 });
                 QObject::connect(server, &QTcpSocket::readyRead, client, [=] {
+                    m_lastAnswer = std::chrono::steady_clock::now().time_since_epoch().count();
                     *answered = true;
                     const QByteArray bytes = server->readAll();
                     if (!*lost)
@@ -68,7 +69,15 @@ LatencyRelay::LatencyRelay(int serverPort, int delayMs)
                 });
                 QObject::connect(server, &QTcpSocket::disconnected, client,
                                  [=] { client->disconnectFromHost(); });
-                server->connectToHost(QHostAddress::LocalHost, quint16(m_serverPort));
+                // A real link takes the delay for the connection too: the server's greeting comes
+                // that much after the client connected.
+                const int delay = m_delayMs;
+                if (delay <= 0)
+                    server->connectToHost(QHostAddress::LocalHost, quint16(m_serverPort));
+                else
+                    QTimer::singleShot(delay, Qt::PreciseTimer, client, [this, server] {
+                        server->connectToHost(QHostAddress::LocalHost, quint16(m_serverPort));
+                    });
             }
         });
         ready.set_value();

@@ -1,8 +1,9 @@
 #pragma once
 // A loopback TCP relay between the program and a MySQL server, as the network between them.
-// - A link to a distant server: it holds each request for a set delay before passing it on, and
-//   counts the round trips, a round trip being what a client sends after the server last answered
-//   it (the login, every statement or ping).
+// - A link to a distant server: it holds each request for a set delay before passing it on, the
+//   connection itself included (the server greets the client that much later), and counts the
+//   round trips, a round trip being what a client sends after the server last answered it (the
+//   login, every statement or ping; not the connection).
 // - A network that fails right after the server has done the work: once told a piece of statement
 //   text, it passes the next request holding it to the server and drops everything the server
 //   sends back on that connection. The link then closes after five seconds (ReplyLost), or is cut
@@ -14,6 +15,7 @@
 #include <QByteArray>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +42,13 @@ public:
     // Round trips of every connection through the relay since the last reset.
     int roundTrips() const { return m_roundTrips; }
     void resetCount() { m_roundTrips = 0; }
+    // When the server last sent a client anything (its greeting, an answer), as it reached the
+    // relay; the clock's zero before that.
+    std::chrono::steady_clock::time_point lastAnswer() const
+    {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(m_lastAnswer.load()));
+    }
     // The next request holding the text reaches the server; its answer, and what follows, not.
     void dropReplyTo(const QByteArray& statementPart, Failure failure = ReplyLost);
 
@@ -51,6 +60,7 @@ private:
     int m_port = 0;
     std::atomic<int> m_delayMs;
     std::atomic<int> m_roundTrips{0};
+    std::atomic<std::chrono::steady_clock::rep> m_lastAnswer{0};
     std::unique_ptr<QThread> m_thread;
     QEventLoop* m_loop = nullptr;
     std::mutex m_mutex;
