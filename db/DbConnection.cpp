@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <errmsg.h>
 #include <mysql.h>
@@ -260,7 +261,9 @@ DbConnection::EarlyOpen DbConnection::settle(bool keepAnswers)
 {
     if (m_early.valid()) {
         const std::shared_future<void> early = m_early;
-        ServerWait::run([&early] { early.wait(); });
+        // Work already done is not waited for: no hand-off to the thread that waits.
+        if (early.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            ServerWait::run([&early] { early.wait(); });
         m_early = {};
     }
     if (!keepAnswers) {
