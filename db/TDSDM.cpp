@@ -57,10 +57,11 @@ void TDSDM::configure(const ConnectionValues& values)
     main.port = QString::number(toInteger(values.port));
     DSDBConnection.setParams(main);
     UniConnection_hos.setParams(main);
-    if (!(m_connectNoted == main)) {
+    // An attempt begun early with these values was noted when it began.
+    const bool begun = m_connectingEarly && DSDBConnection.params() == main;
+    m_connectingEarly = false;
+    if (!begun)
         logNote(QStringLiteral("connect"), DSDBConnection.target());
-        m_connectNoted = main;
-    }
     DSDBConnection.setOption(QStringLiteral("MySQL.CharSet"), QStringLiteral("UTF8"));
     DSDBConnection.setOption(QStringLiteral("UseUnicode"), QStringLiteral("True"));
 }
@@ -72,6 +73,7 @@ void TDSDM::connectEarly(const ConnectionValues& values, const QStringList& read
     } catch (const Error&) {
         return; // CheckConnection says what is wrong with the values
     }
+    m_connectingEarly = true;
     DbConnection::initLibrary();
     // The reads go once both are open, as they would after CheckConnection.
     UniConnection_hos.openEarly();

@@ -56,10 +56,11 @@ public:
 private:
     friend class ReadAhead;
     void DataModuleCreate();
-    // Sets both connections to the values (closing them when they change).
+    // Sets both connections to the values (closing them when they change) and notes the connect
+    // in the daily log, unless connectEarly() began it with the same values.
     void configure(const ConnectionValues& values);
 
-    ConnectionValues m_connectNoted; // the values the daily log last says a connect to
+    bool m_connectingEarly = false; // connectEarly() began opening; CheckConnection not yet run
 
     QVector<ReadAhead*> m_readAheads;
 };
