@@ -266,7 +266,7 @@ void TStart_f::recheckTimer()
         openConnectionDialog();
     LoadSessionUser();
     Timer1.start();
-    ReadAhead::sendEarly(*m_dm, tickReads());
+    sendEarlyFor(Timer1, tickReads());
 }
 
 void TStart_f::openConnectionDialog()
@@ -326,7 +326,14 @@ void TStart_f::Timer1Timer()
         ahead->discard();
     }
     visitContextStep();
-    ReadAhead::sendEarly(*m_dm, snapshotReads(*m_dm));
+    sendEarlyFor(Timer_start, snapshotReads(*m_dm));
+}
+
+void TStart_f::sendEarlyFor(const QTimer& step, const QStringList& reads)
+{
+    // Only for a step still to come: one that fell due while this step waited has run already.
+    if (step.isActive())
+        ReadAhead::sendEarly(*m_dm, reads);
 }
 
 void TStart_f::visitContextStep()

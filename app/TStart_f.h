@@ -103,6 +103,8 @@ private:
     QLabel* panel(int panel) const;
     void showConnectionPanels();
     void visitContextStep();
+    // Sends the reads the step the timer starts sends first, while the timer runs.
+    void sendEarlyFor(const QTimer& step, const QStringList& reads);
     void presetStaff();
     void showPatient(const std::optional<QString>& name);
     void fillLookups();
