@@ -195,6 +195,7 @@ void DbConnection::setOption(const QString& name, const QString& value)
 {
     if (m_options.value(name) == value)
         return;
+    settle(false); // an open begun early reads the options
     m_options.insert(name, value);
 }
 
