@@ -44,7 +44,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #ifdef _WIN32
 #include <windows.h>
 // psapi.h needs windows.h first
@@ -266,11 +265,11 @@ Start startProgram(const QString& program, const QString& database, LatencyRelay
         qFatal("%s did not start", qPrintable(program));
     Start s;
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Waiting on the process itself also notices it ending, with no event loop running.
+        if (child.waitForFinished(20))
+            qFatal("%s ended during its start-up", qPrintable(program));
         const Clock::time_point last = relay.lastAnswer();
         const Clock::time_point now = Clock::now();
-        if (child.state() != QProcess::Running)
-            qFatal("%s ended during its start-up", qPrintable(program));
         if (last > started && now - last > quietEnough) {
             s.ms = std::chrono::duration<double, std::milli>(last - started).count();
             break;
@@ -286,7 +285,8 @@ Start startProgram(const QString& program, const QString& database, LatencyRelay
                        QDirIterator::Subdirectories);
     while (found.hasNext()) {
         QFile log(found.next());
-        log.open(QIODevice::ReadOnly);
+        if (!log.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(log.fileName()));
         const QByteArray text = log.readAll();
         for (const char* said : {"] message:", "] error message:", "] question:"})
             if (text.contains(said))
