@@ -470,13 +470,25 @@ void TStart_f::cxButton16Click()
             return;
         m_serviceList.takeOut(saved.goneRows);
     } else if (saved.failed > 0 || !saved.alteredRows.isEmpty()) {
-        // Also rows written otherwise than given: the nurse sees what the table holds, and the
-        // window stays open for her to act on it.
+        // Also rows written otherwise than given: the window stays open for the nurse to act,
+        // and the list shows what the table holds.
+        showTableRows(saved);
         m_messages.error(saved.report());
         return;
     }
     if (m_ui->Auto_close->isChecked())
         closeWindow();
+    else
+        showTableRows(saved);
+}
+
+void TStart_f::showTableRows(const SaveResult& saved)
+{
+    // A lost connection cannot be read through: the list stays as it was, and she was told.
+    if (saved.cause == SaveResult::Cause::ConnectionLost || m_dm->DSDBConnection.isDown())
+        return;
+    const BusyScope busy;
+    m_serviceList.reload(*m_dm);
 }
 
 void TStart_f::cxButton3Click()

@@ -115,6 +115,8 @@ private:
     template <typename Form> void openChecklist();
     void closeProgram();
     // Closes from the program's own handler, which a running handler does not hold back.
+    // After Save all leaves the window open: the patient's rows as the table holds them.
+    void showTableRows(const SaveResult& saved);
     void closeWindow();
 
     ConnectionValues m_connection;

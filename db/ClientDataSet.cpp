@@ -1,6 +1,7 @@
 #include "db/ClientDataSet.h"
 
 #include "base/Error.h"
+#include "db/DbConnection.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -198,6 +199,69 @@ void ClientDataSet::load(const DataPacket& packet)
     m_editBackup.clear();
     m_current = m_rows.isEmpty() ? -1 : 0;
     endReset(DataSetState::Browse);
+}
+
+QVector<quint64> ClientDataSet::reload(const DataPacket& packet)
+{
+    post();
+    struct Pending
+    {
+        quint64 logSeq = 0;
+        quint64 id = 0;
+        RowStatus status = RowStatus::Inserted; // Modified, or Unchanged for a deleted row
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+    };
+    QVector<Pending> pending;
+    for (const Row& row : std::as_const(m_rows))
+        if (row.logSeq != 0)
+            pending << Pending{row.logSeq, row.id, row.status, row.values, row.original};
+    for (const DeletedRow& row : std::as_const(m_deleted))
+        pending << Pending{row.logSeq, row.id, RowStatus::Unchanged, {}, row.original};
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.logSeq < b.logSeq; });
+    const int current = m_current;
+
+    load(packet);
+    emit aboutToReset();
+    const auto sameRow = [this](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (DbConnection::literal(a.value(c)) != DbConnection::literal(b.value(c)))
+                return false;
+        return true;
+    };
+    QVector<quint64> dropped;
+    for (Pending& p : pending) {
+        p.values.resize(m_columns.size());
+        if (p.status == RowStatus::Inserted) {
+            Row row;
+            row.id = p.id;
+            row.status = RowStatus::Inserted;
+            row.logSeq = p.logSeq;
+            row.values = p.values;
+            m_rows.append(row);
+            continue;
+        }
+        const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& row) {
+            return row.logSeq == 0 && sameRow(row.values, p.original);
+        });
+        if (found == m_rows.end()) {
+            dropped << p.id;
+            continue;
+        }
+        if (p.status == RowStatus::Unchanged) { // deleted
+            m_deleted.append(DeletedRow{p.id, p.logSeq, found->original});
+            m_rows.erase(found);
+            continue;
+        }
+        found->id = p.id;
+        found->status = RowStatus::Modified;
+        found->logSeq = p.logSeq;
+        found->values = p.values;
+    }
+    m_current = m_rows.isEmpty() ? -1 : std::clamp(current, 0, int(m_rows.size()) - 1);
+    endReset(DataSetState::Browse);
+    return dropped;
 }
 
 // The end of a load or close: the new state and the signals a view needs after a reset.

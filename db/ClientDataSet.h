@@ -34,6 +34,11 @@ public:
     // Replaces everything with the packet's columns and rows; the log is empty, the first row
     // is current, the state is Browse.
     void load(const DataPacket& packet);
+    // Loads the packet as the table holds the rows now, keeping the changes not yet written (a
+    // row being edited or inserted is posted first): a new row stays new, at the end; an edit
+    // or deletion stays on the row that still holds every value it had when it was read. Those
+    // whose row no longer does are dropped, and their ids returned.
+    QVector<quint64> reload(const DataPacket& packet);
     // Drops columns, rows and log; the state is Inactive.
     void close();
     bool isActive() const { return m_state != DataSetState::Inactive; }

@@ -27,6 +27,11 @@ struct Column
     bool primaryKey = false; // part of the table's primary key
     QString table;           // the table the column comes from, when the server tells
     int charLength = 0;      // the most characters a text column holds; 0 when not known
+    // What bounds the values a number or date column holds, as the server reports its type.
+    bool isUnsigned = false;
+    int integerBytes = 0;   // an integer column's storage: 1, 2, 3, 4 or 8 bytes; 0 otherwise
+    bool timestamp = false; // a TIMESTAMP, which holds only 1970 to 2038
+    int decimals = 0;       // digits after the point of a DECIMAL column
 };
 
 inline QVariant sqlNull()

@@ -63,7 +63,8 @@ FieldType fieldType(const MYSQL_FIELD& f)
     }
 }
 
-QVariant toValue(const Column& column, bool isUnsigned, const char* data, unsigned long length)
+QVariant toValue(const Column& column, bool isUnsigned, bool bitField, const char* data,
+                 unsigned long length)
 {
     if (!data)
         return sqlNull();
@@ -73,6 +74,12 @@ QVariant toValue(const Column& column, bool isUnsigned, const char* data, unsign
     case FieldType::Integer32:
         return bytes.toInt();
     case FieldType::Integer64:
+        if (bitField) { // sent as its bytes, most significant first
+            quint64 bits = 0;
+            for (const char byte : bytes)
+                bits = (bits << 8) | quint8(byte);
+            return QVariant(bits);
+        }
         return isUnsigned ? QVariant(bytes.toULongLong()) : QVariant(bytes.toLongLong());
     case FieldType::Float:
         return bytes.toDouble();
@@ -85,8 +92,13 @@ QVariant toValue(const Column& column, bool isUnsigned, const char* data, unsign
         QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!dt.isValid())
             return text; // a zero date stays the text the server sent
-        if (text.size() > 20)
-            dt = dt.addMSecs(qRound(text.mid(19).toDouble() * 1000));
+        // A time to the millisecond is a date-time; a finer one (DATETIME(6)) stays the text
+        // the server sent, so that it names the value exactly when it is sent back.
+        const QString fraction = text.mid(20);
+        if (fraction.size() > 3 && fraction.mid(3).count(QLatin1Char('0')) != fraction.size() - 3)
+            return text;
+        if (!fraction.isEmpty())
+            dt = dt.addMSecs(fraction.left(3).leftJustified(3, QLatin1Char('0')).toInt());
         return dt;
     }
     case FieldType::Blob:
@@ -215,7 +227,8 @@ void DbConnection::open()
 void DbConnection::openEarly(const QStringList& reads, const DbConnection* alongside)
 {
     settle(false);
-    const std::shared_future<void> other = alongside ? alongside->m_early : std::shared_future<void>();
+    const std::shared_future<void> other =
+        alongside ? alongside->m_early : std::shared_future<void>();
     if (!m_mysql)
         startEarly(true, reads, other);
     else if (!reads.isEmpty())
@@ -343,6 +356,7 @@ void DbConnection::openNow()
         logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + message);
         throw ConnectionError(message, code);
     }
+    m_serverVersion = mysql_get_server_version(mysql);
     m_mysql = mysql;
     m_wanted = true;
     m_lost.clear();
@@ -552,6 +566,24 @@ int charLength(const MYSQL_FIELD& f, unsigned int bytesPerChar)
     return int(std::min<unsigned long>(f.length / std::max(bytesPerChar, 1u), 0x7fffffff));
 }
 
+int integerBytes(enum_field_types type)
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY:
+        return 1;
+    case MYSQL_TYPE_SHORT:
+        return 2;
+    case MYSQL_TYPE_INT24:
+        return 3;
+    case MYSQL_TYPE_LONG:
+        return 4;
+    case MYSQL_TYPE_LONGLONG:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
@@ -577,6 +609,7 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
     MY_CHARSET_INFO charset{};
     mysql_get_character_set_info(m_mysql, &charset);
     QVector<bool> isUnsigned(static_cast<qsizetype>(count));
+    QVector<bool> isBit(static_cast<qsizetype>(count));
     packet.columns.reserve(int(count));
     for (unsigned int i = 0; i < count; ++i) {
         Column c;
@@ -587,7 +620,12 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
             c.charLength = charLength(fields[i], charset.mbmaxlen);
         c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
         c.table = QString::fromUtf8(fields[i].org_table);
-        isUnsigned[int(i)] = fields[i].flags & UNSIGNED_FLAG;
+        c.isUnsigned = fields[i].flags & UNSIGNED_FLAG;
+        c.integerBytes = integerBytes(fields[i].type);
+        c.timestamp = fields[i].type == MYSQL_TYPE_TIMESTAMP;
+        c.decimals = int(fields[i].decimals);
+        isUnsigned[int(i)] = c.isUnsigned;
+        isBit[int(i)] = fields[i].type == MYSQL_TYPE_BIT;
         packet.columns.append(c);
     }
     packet.rows.reserve(int(mysql_num_rows(result)));
@@ -595,8 +633,8 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
         const unsigned long* lengths = mysql_fetch_lengths(result);
         QVector<QVariant> values(static_cast<qsizetype>(count));
         for (unsigned int i = 0; i < count; ++i)
-            values[int(i)] =
-                toValue(packet.columns[int(i)], isUnsigned[int(i)], row[i], lengths[i]);
+            values[int(i)] = toValue(packet.columns[int(i)], isUnsigned[int(i)], isBit[int(i)],
+                                     row[i], lengths[i]);
         packet.rows.append(std::move(values));
     }
     if (affected)

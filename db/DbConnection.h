@@ -160,6 +160,11 @@ public:
     bool noBackslashEscapes() const;
     // Opened once and lost since: the statements that follow fail at once.
     bool isDown() const { return m_wanted && !m_mysql; }
+    // Whether the server answers an INSERT with the row it stored (INSERT ... RETURNING, MariaDB
+    // 10.5 and later), as far as known from the last open.
+    bool insertReturning() const { return m_returningAllowed && m_serverVersion >= 100500; }
+    // Tests: act as with a server without it (MySQL, older MariaDB).
+    void allowInsertReturning(bool allowed) { m_returningAllowed = allowed; }
 
     // Sees every statement text just before it is sent (tests and benchmarks).
     void setObserver(std::function<void(const QString&)> observer)
@@ -225,7 +230,10 @@ private:
     ConnectionValues m_params;
     ConnectionLimits m_limits;
     QHash<QString, QString> m_options;
-    std::atomic<bool> m_wanted{false}; // opened explicitly: ensureAlive() may open it again when lost
+    std::atomic<unsigned long> m_serverVersion{0}; // 100511 for MariaDB 10.5.11, 80036, ...
+    bool m_returningAllowed = true;
+    std::atomic<bool> m_wanted{
+        false};                  // opened explicitly: ensureAlive() may open it again when lost
     QString m_lost;              // why the connection went down, for the statements that follow
     unsigned int m_warnings = 0; // of the last statement read
     qint64 m_idleLimitSeconds = 28800; // how long the server keeps a quiet session
@@ -235,6 +243,6 @@ private:
     std::atomic<bool> m_inUse{false};
     std::shared_future<void> m_early; // the work started early, while it may run
     EarlyOpen m_earlyOpen;
-    QStringList m_earlyReads;          // sent early, their answers not yet taken
+    QStringList m_earlyReads; // sent early, their answers not yet taken
     EarlyAnswers m_earlyAnswers;
 };

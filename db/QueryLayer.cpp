@@ -256,220 +256,255 @@ QString tableOf(const QString& convertedSql)
     return m.captured(1);
 }
 
-// Whether a row of the table SQL's result holds every original value of a change.
-bool holdsOriginal(const DataPacket& current, int row, const QVector<Column>& columns,
-                   const QVector<QVariant>& original)
+// One ApplyDelta: the changes as they go out, and what each came to.
+class DeltaWriter
 {
-    for (int i = 0; i < columns.size(); ++i) {
-        const int at = current.columnIndex(columns[i].name);
-        if (at < 0 || DbConnection::literal(current.rows[row][at]) !=
-                          DbConnection::literal(original.value(i)))
-            return false;
+public:
+    DeltaWriter(DbConnection& db, WriteCheck check) : m_db(db), m_check(std::move(check)) {}
+
+    // The log's changes, with the new rows sent before whose reply was lost settled by what the
+    // table holds (one read): one stored as sent is written; one stored and since changed by
+    // the nurse becomes an edit of that row, and one since deleted a deletion of it.
+    void takeChanges(const ChangeLog& log, const UnconfirmedRows& unconfirmed);
+    // Values no column can hold fail here, and are never sent.
+    void refuseBeforeSending();
+    // Sends the given changes in log order, as few round trips as the server's refusals allow,
+    // and judges each by the answers.
+    void send(const QVector<int>& which);
+    // The changes that failed for a reason that may pass (not a refused value or a row changed
+    // meanwhile): an edited or deleted one only while the table SQL's rows still hold it as it
+    // was read.
+    QVector<int> worthRetrying(const DataPacket* rows) const;
+    QVector<int> unsettled() const;
+    // Takes failed changes back for another try.
+    void forget(const QVector<int>& which);
+    // The result, with the failures of the last pass.
+    ApplyResult finish();
+    ApplyDeltaError connectionFailed(const ConnectionError& e);
+
+private:
+    void settle(int i, WriteCheck::Outcome outcome);
+    void judge(int i, const QVector<StatementResult>& answers, int from, int to);
+
+    DbConnection& m_db;
+    WriteCheck m_check;
+    QVector<Change> m_changes;
+    QVector<FailedChange> m_failures; // why each change failed, when it did
+    QVector<bool> m_settled;          // written, or failed for good in this pass
+    QVector<int> m_failed;
+    ApplyResult m_result;
+};
+
+void DeltaWriter::takeChanges(const ChangeLog& log, const UnconfirmedRows& unconfirmed)
+{
+    m_changes = log.changes;
+    m_settled.fill(false, m_changes.size());
+    QHash<quint64, QVector<QVariant>> stored;
+    if (!unconfirmed.isEmpty()) {
+        m_result.unconfirmed = unconfirmed; // until the read answers
+        stored = m_check.findStored(m_db, unconfirmed);
+        m_result.unconfirmed.clear();
     }
-    return true;
+    QSet<quint64> inLog;
+    for (int i = 0; i < m_changes.size(); ++i) {
+        Change& change = m_changes[i];
+        if (change.kind != ChangeKind::Inserted || !unconfirmed.contains(change.id))
+            continue;
+        inLog << change.id;
+        const auto found = stored.constFind(change.id);
+        if (found == stored.constEnd())
+            continue; // not stored: sent again, and the server's answer decides
+        const QVector<QVariant>& sent = unconfirmed[change.id];
+        bool same = true;
+        for (int c = 0; c < log.columns.size(); ++c)
+            same = same && DbConnection::literal(change.current.value(c)) ==
+                               DbConnection::literal(sent.value(c));
+        if (same) {
+            m_settled[i] = true;
+            m_result.written << change.id;
+            continue;
+        }
+        change.kind = ChangeKind::Modified;
+        change.original = *found;
+        for (int c = 0; c < log.columns.size(); ++c)
+            if (isUnset(change.current.value(c)))
+                change.current[c] = change.original.value(c);
+    }
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        if (!inLog.contains(it.key())) {
+            m_changes << Change{it.key(), ChangeKind::Deleted, it.value(), {}};
+            m_settled << false;
+        }
+    m_failures.resize(m_changes.size());
+    for (int i = 0; i < m_changes.size(); ++i) {
+        m_failures[i].id = m_changes[i].id;
+        m_failures[i].kind = m_changes[i].kind;
+        m_failures[i].row = m_check.rowName(m_changes[i]);
+    }
+}
+
+void DeltaWriter::refuseBeforeSending()
+{
+    const QVector<bool> refused = m_check.refuseBeforeSending(m_db, m_changes, m_failures);
+    for (int i = 0; i < m_changes.size(); ++i)
+        if (refused[i] && !m_settled[i]) {
+            m_settled[i] = true;
+            m_failed << i;
+        }
+}
+
+QVector<int> DeltaWriter::unsettled() const
+{
+    QVector<int> which;
+    for (int i = 0; i < m_changes.size(); ++i)
+        if (!m_settled[i])
+            which << i;
+    return which;
+}
+
+void DeltaWriter::settle(int i, WriteCheck::Outcome outcome)
+{
+    m_settled[i] = true;
+    if (outcome == WriteCheck::Outcome::Failed) {
+        m_failed << i;
+        return;
+    }
+    if (outcome == WriteCheck::Outcome::Altered)
+        m_result.altered << m_failures[i];
+    m_result.written << m_changes[i].id;
+}
+
+void DeltaWriter::judge(int i, const QVector<StatementResult>& answers, int from, int to)
+{
+    to = std::min<int>(to, int(answers.size()));
+    settle(i,
+           m_check.judge(m_changes[i], answers.mid(from, std::max(0, to - from)), m_failures[i]));
+}
+
+void DeltaWriter::send(const QVector<int>& which)
+{
+    for (int next = 0; next < which.size();) {
+        QVector<int> starts;
+        QStringList statements;
+        for (int k = next; k < which.size(); ++k) {
+            starts << int(statements.size());
+            statements << m_check.statements(m_changes[which[k]]);
+        }
+        starts << int(statements.size());
+        QVector<StatementResult> answers;
+        const bool sending = m_db.isOpen();
+        int refusedAt = int(statements.size());
+        Error refusal(QString{});
+        try {
+            m_db.batch(statements, answers);
+        } catch (const BatchError& e) {
+            refusedAt = e.failedAt;
+            refusal = e;
+        } catch (const ConnectionError&) {
+            // What the server answered is judged. A new row whose write went out unanswered may
+            // be stored: it waits, with the values sent, for the next try to look for it. An
+            // edit or deletion stays in the log; its next try finds whether it was done.
+            for (int k = 0; next + k < which.size(); ++k) {
+                const int i = which[next + k];
+                if (starts[k] + m_check.writeAt(m_changes[i]) < answers.size())
+                    judge(i, answers, starts[k], starts[k + 1]);
+                else if (sending && m_changes[i].kind == ChangeKind::Inserted)
+                    m_result.unconfirmed.insert(m_changes[i].id, m_changes[i].current);
+            }
+            throw;
+        }
+        const int batchStart = next;
+        next = int(which.size());
+        for (int k = 0; batchStart + k < which.size(); ++k) {
+            const int i = which[batchStart + k];
+            const bool endsHere = refusedAt >= starts[k] && refusedAt < starts[k + 1];
+            if (endsHere && refusedAt <= starts[k] + m_check.writeAt(m_changes[i])) {
+                // The write, or a read before it, refused: the write did not run.
+                m_check.refused(refusal, statements[refusedAt], m_changes[i], m_failures[i]);
+                m_settled[i] = true;
+                m_failed << i;
+            } else {
+                judge(i, answers, starts[k], starts[k + 1]);
+            }
+            if (endsHere) {
+                next = batchStart + k + 1; // the next batch starts with the change after it
+                break;
+            }
+        }
+    }
+}
+
+void DeltaWriter::forget(const QVector<int>& which)
+{
+    for (const int i : which) {
+        m_failed.removeAll(i);
+        m_settled[i] = false;
+    }
+}
+
+QVector<int> DeltaWriter::worthRetrying(const DataPacket* rows) const
+{
+    QVector<int> which;
+    for (const int i : m_failed) {
+        if (m_failures[i].permanent)
+            continue;
+        bool found = m_changes[i].kind == ChangeKind::Inserted || !rows;
+        for (int r = 0; !found && r < rows->rows.size(); ++r)
+            found = m_check.holdsOriginal(*rows, r, m_changes[i]);
+        if (found)
+            which << i;
+    }
+    std::sort(which.begin(), which.end());
+    return which;
+}
+
+ApplyResult DeltaWriter::finish()
+{
+    std::sort(m_failed.begin(), m_failed.end());
+    m_result.failed = int(m_failed.size());
+    m_result.failures.clear();
+    for (const int i : m_failed)
+        m_result.failures << m_failures[i];
+    if (!m_result.failures.isEmpty())
+        m_result.firstError = m_result.failures.constFirst().reason;
+    return m_result;
+}
+
+ApplyDeltaError DeltaWriter::connectionFailed(const ConnectionError& e)
+{
+    ApplyResult partial = finish();
+    partial.failed = int(m_changes.size() - partial.written.size());
+    partial.firstError = e.text();
+    return ApplyDeltaError(e.text(), partial);
 }
 
 } // namespace
 
 ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql,
-                       const QSet<quint64>& unconfirmed)
+                       const UnconfirmedRows& unconfirmed)
 {
     pumpMessages();
     const QString selectSql = ConvertQuotes(tableSql);
     pumpMessages();
-    const WriteCheck check(tableOf(selectSql), log.columns);
     DbConnection& db = dm.DSDBConnection;
-    using Outcome = WriteCheck::Outcome;
-
-    ApplyResult result;
-    QVector<int> failed;
-    QVector<FailedChange> failures(log.changes.size()); // why each change of failed failed
-    for (int i = 0; i < log.changes.size(); ++i) {
-        failures[i].id = log.changes[i].id;
-        failures[i].kind = log.changes[i].kind;
-        failures[i].row = check.rowName(log.changes[i]);
-    }
-    // A failed connection ends the pass: a change whose write is out may or may not be stored,
-    // the ones after it were not sent, and what was written before is reported.
-    auto connectionFailed = [&](const ConnectionError& e) {
-        result.failed = int(log.changes.size() - result.written.size());
-        result.firstError = e.text();
-        return ApplyDeltaError(e.text(), result);
-    };
-    auto settle = [&](int i, Outcome outcome) {
-        if (outcome == Outcome::Altered)
-            result.altered << failures[i];
-        if (outcome == Outcome::Failed)
-            return false;
-        result.written << log.changes[i].id;
-        return true;
-    };
-    QVector<bool> settled(log.changes.size(), false); // needs nothing sent in the first pass
-
-    // New rows whose write went out before and whose reply was lost: one read tells which the
-    // table holds; only the others are sent.
-    QVector<const Change*> sentBefore;
-    for (const Change& change : log.changes)
-        if (change.kind == ChangeKind::Inserted && unconfirmed.contains(change.id))
-            sentBefore << &change;
-    if (!sentBefore.isEmpty()) {
-        QVector<quint64> there;
-        QVector<FailedChange> otherwise;
-        try {
-            check.findStored(db, sentBefore, there, otherwise);
-        } catch (const ConnectionError& e) {
-            for (const Change* change : sentBefore)
-                result.unconfirmed << change->id;
-            throw connectionFailed(e);
-        }
-        for (const FailedChange& f : otherwise)
-            there << f.id;
-        result.altered += otherwise;
-        result.written += there;
-        for (int i = 0; i < log.changes.size(); ++i)
-            settled[i] = there.contains(log.changes[i].id);
-    }
-
-    // First pass: the changes go out together, each write with its checks. A statement the server
-    // refuses ends a batch; the next batch starts with the change after it, so none is skipped.
-    for (int next = 0; next < log.changes.size();) {
-        QVector<int> members, starts;
-        QStringList statements;
-        for (int i = next; i < log.changes.size(); ++i) {
-            if (settled[i])
-                continue;
-            settled[i] = true; // sent in this batch, or refused before sending
-            if (check.refusedBeforeSending(log.changes[i], failures[i])) {
-                failed << i;
-                continue;
-            }
-            members << i;
-            starts << int(statements.size());
-            statements << check.statements(log.changes[i], true);
-        }
-        if (members.isEmpty())
-            break;
-        starts << int(statements.size());
-        QVector<StatementResult> answers;
-        const bool sending = db.isOpen();
-        int refusedAt = -1;
-        Error refusal(QString{});
-        try {
-            db.batch(statements, answers);
-        } catch (const BatchError& e) {
-            refusedAt = e.failedAt;
-            refusal = e;
-        } catch (const ConnectionError& e) {
-            // What the server answered is judged; the rest went out and may have been run.
-            try {
-                for (int k = 0; k < members.size(); ++k) {
-                    const int i = members[k];
-                    const int write = starts[k] + WriteCheck::writeAt(log.changes[i]);
-                    if (write >= answers.size()) {
-                        if (sending)
-                            result.unconfirmed << log.changes[i].id;
-                        continue;
-                    }
-                    const int end = std::min<int>(starts[k + 1], int(answers.size()));
-                    const Outcome outcome =
-                        check.judge(db, log.changes[i], answers.mid(starts[k], end - starts[k]),
-                                    check.keyed(), failures[i]);
-                    if (!settle(i, outcome))
-                        failed << i;
-                }
-            } catch (const ConnectionError&) {
-                // the connection is gone: what could not be judged stays unwritten
-            }
-            throw connectionFailed(e);
-        }
-        next = log.changes.size();
-        try {
-            for (int k = 0; k < members.size(); ++k) {
-                const int i = members[k];
-                const Change& change = log.changes[i];
-                const int write = starts[k] + WriteCheck::writeAt(change);
-                const bool endsHere = refusedAt >= starts[k] && refusedAt < starts[k + 1];
-                if (endsHere && refusedAt <= write) {
-                    // The write, or a read before it, refused: the write did not run.
-                    check.refused(refusal, statements[refusedAt], change, failures[i]);
-                    failed << i;
-                } else {
-                    const int end = std::min<int>(starts[k + 1], int(answers.size()));
-                    if (!settle(i, check.judge(db, change, answers.mid(starts[k], end - starts[k]),
-                                               check.keyed(), failures[i])))
-                        failed << i;
-                }
-                if (endsHere) {
-                    next = i + 1;
-                    for (int j = next; j < log.changes.size(); ++j)
-                        settled[j] = settled[j] && !members.contains(j);
-                    break;
-                }
-            }
-        } catch (const ConnectionError& e) {
-            throw connectionFailed(e);
-        }
-    }
-    std::sort(failed.begin(), failed.end());
-    result.failed = failed.size();
-    for (const int i : failed)
-        result.failures << failures[i];
-    // A value refused before it was sent, or one the server cannot store, fails the same way
-    // again: only the others are worth a second pass.
-    if (failed.isEmpty())
-        return result;
-    const bool retry =
-        std::any_of(failed.begin(), failed.end(), [&](int i) { return !failures[i].permanent; });
-    if (!retry) {
-        result.firstError = failures[failed.first()].reason;
-        return result;
-    }
-
-    // Second pass, only over what failed: the rows as the table SQL shows them now, each change
-    // found by all its original values.
-    DataPacket rows;
+    DeltaWriter writer(db, WriteCheck(tableOf(selectSql), log.columns, db.insertReturning()));
     try {
-        rows = db.query(selectSql);
+        writer.takeChanges(log, unconfirmed);
+        writer.refuseBeforeSending();
+        writer.send(writer.unsettled());
+        // Second pass, only over what failed for a reason that may pass: the rows as the table
+        // SQL shows them now, each edited or deleted row found by all its original values.
+        if (!writer.worthRetrying(nullptr).isEmpty()) {
+            const DataPacket rows = db.query(selectSql);
+            const QVector<int> again = writer.worthRetrying(&rows);
+            writer.forget(again);
+            writer.send(again);
+        }
     } catch (const ConnectionError& e) {
-        throw connectionFailed(e);
+        throw writer.connectionFailed(e);
     } catch (const Error& e) {
-        result.firstError = failures[failed.first()].reason;
-        throw ApplyDeltaError(e.text(), result);
+        // The table SQL, or a read before sending, refused: what was done so far is reported.
+        throw ApplyDeltaError(e.text(), writer.finish());
     }
-    result.failed = 0;
-    result.failures.clear();
-    for (const int i : failed) {
-        const Change& change = log.changes[i];
-        bool found = change.kind == ChangeKind::Inserted && !failures[i].permanent;
-        for (int r = 0; !found && !failures[i].permanent && r < rows.rows.size(); ++r)
-            found = holdsOriginal(rows, r, log.columns, change.original);
-        Outcome outcome = Outcome::Failed;
-        if (found) {
-            const QStringList statements = check.statements(change, false);
-            QVector<StatementResult> answers;
-            try {
-                try {
-                    db.batch(statements, answers);
-                    outcome = check.judge(db, change, answers, false, failures[i]);
-                } catch (const BatchError& e) {
-                    if (e.failedAt <= WriteCheck::writeAt(change))
-                        check.refused(e, statements[e.failedAt], change, failures[i]);
-                    else
-                        outcome = check.judge(db, change, answers, false, failures[i]);
-                }
-            } catch (const ConnectionError& e) {
-                if (answers.size() <= WriteCheck::writeAt(change))
-                    result.unconfirmed << change.id;
-                throw connectionFailed(e);
-            }
-        }
-        if (!settle(i, outcome)) {
-            ++result.failed;
-            result.failures << failures[i];
-        }
-    }
-    for (const FailedChange& f : result.failures)
-        if (result.firstError.isEmpty())
-            result.firstError = f.reason;
-    return result;
+    return writer.finish();
 }

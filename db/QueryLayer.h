@@ -7,6 +7,7 @@
 #include "db/DataPacket.h"
 #include "db/WriteCheck.h"
 
+#include <QHash>
 #include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
@@ -50,16 +51,20 @@ Error explainedError(const Error& error, const QString& sentSql);
 // Whether a server error number says that text does not fit a character set.
 bool isUnstorableTextError(unsigned int code);
 
+// New rows whose write went out when the connection failed, with the values sent: whether the
+// server stored them is not known until a read finds them.
+using UnconfirmedRows = QHash<quint64, QVector<QVariant>>;
+
 struct ApplyResult
 {
     int failed = 0;           // changes not written
     QVector<quint64> written; // ids of the changes that were written (for acceptChanges)
     QString firstError;       // the server's text for the first change that failed
     QVector<FailedChange> failures;
-    // Written, but the table holds them otherwise than given (and they stay so).
+    // Taken by the server, but the table holds them otherwise than given, or they cannot be
+    // shown to be there as given (they stay so: nothing is sent to repair them).
     QVector<FailedChange> altered;
-    // Sent when the connection failed, so whether the server stored them is not known.
-    QVector<quint64> unconfirmed;
+    UnconfirmedRows unconfirmed;
 };
 
 // An error outside the row-by-row writing; carries what had been written before it.
@@ -73,15 +78,18 @@ public:
     ApplyResult result;
 };
 
-// Writes a change log to the table named in the FROM clause of tableSql. A first pass finds
-// modified and deleted rows by their primary key; the changes that failed there are tried once
-// more against the rows tableSql returns, found by all their original values. Nothing is
-// written twice. A deletion whose row another workstation deleted first counts as written.
-// Every write is checked against what the table holds afterwards (WriteCheck): a value that
-// cannot fit is refused before it is sent, a write whose value the server changed is taken back
-// when the row is shown to be ours, and what stays otherwise than given is reported in altered.
+// Writes a change log to the table named in the FROM clause of tableSql. Each change goes out
+// with the reads that judge it (WriteCheck), the changes together in as few round trips as the
+// server's refusals allow: a value a column cannot hold is refused before it is sent; an edited
+// or deleted row is found by its key and all its original values, so that a row changed or
+// moved meanwhile is left alone and the change fails; a new row is written as given only by
+// proof, and what the table holds otherwise is reported in altered. Nothing is sent to undo or
+// repair a write. The changes that failed for a reason that may pass are tried once more, those
+// edited or deleted only while the rows tableSql returns still hold them as they were read.
 // unconfirmed: new rows whose earlier write's reply was lost; one read tells which the table
-// holds, and only the others are sent.
-// Throws ApplyDeltaError when tableSql itself cannot be run, or the connection fails.
+// holds as sent, and only the others are sent (an edit or deletion of one the table holds is
+// done on that row).
+// Throws ApplyDeltaError when tableSql or a read before sending cannot be run, or the
+// connection fails.
 ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql,
-                       const QSet<quint64>& unconfirmed = {});
+                       const UnconfirmedRows& unconfirmed = {});

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -19,30 +20,61 @@ QString quotedName(const QString& name)
            QLatin1Char('`');
 }
 
-QString condition(const QString& column, const QVariant& value)
-{
-    if (isUnset(value) || isSqlNull(value))
-        return quotedName(column) + QStringLiteral(" IS NULL");
-    return quotedName(column) + QStringLiteral(" = ") + DbConnection::literal(value);
-}
-
 bool isNullish(const QVariant& v)
 {
     return isUnset(v) || isSqlNull(v);
 }
 
-// A condition that finds the value as the column stores it: a time with milliseconds is held
-// to the second (cut by some servers, rounded by others).
-QString storedCondition(const Column& column, const QVariant& value)
+// A decimal number as text: sent bare to a DECIMAL column, so that it is compared as a decimal
+// and not as a double.
+bool isDecimalText(const QString& text)
 {
-    if (column.type != FieldType::DateTime || value.metaType().id() != QMetaType::QDateTime ||
-        value.toDateTime().time().msec() == 0)
-        return condition(column.name, value);
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+QString valueLiteral(const Column& column, const QVariant& value)
+{
+    if (column.type == FieldType::Decimal && value.metaType().id() == QMetaType::QString &&
+        isDecimalText(value.toString()))
+        return value.toString();
+    return DbConnection::literal(value);
+}
+
+QString condition(const Column& column, const QVariant& value)
+{
+    if (isNullish(value))
+        return quotedName(column.name) + QStringLiteral(" IS NULL");
+    return quotedName(column.name) + QStringLiteral(" = ") + valueLiteral(column, value);
+}
+
+// A condition that finds a value we sent as the column stores it: a time with milliseconds
+// sent to a column of whole seconds is held to the second (cut by some servers, rounded by
+// others).
+QString sentValueCondition(const Column& column, const QVariant& value)
+{
+    if (column.type != FieldType::DateTime || column.decimals > 0 ||
+        value.metaType().id() != QMetaType::QDateTime || value.toDateTime().time().msec() == 0)
+        return condition(column, value);
     QDateTime second = value.toDateTime();
     second.setTime(QTime(second.time().hour(), second.time().minute(), second.time().second()));
-    return quotedName(column.name) + QStringLiteral(" BETWEEN ") +
-           DbConnection::literal(second) + QStringLiteral(" AND ") +
-           DbConnection::literal(second.addSecs(1));
+    return quotedName(column.name) + QStringLiteral(" BETWEEN ") + DbConnection::literal(second) +
+           QStringLiteral(" AND ") + DbConnection::literal(second.addSecs(1));
+}
+
+// A decimal's text without the zeros that do not change its value.
+QString plainDecimal(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 // Whether the server holds the value we gave, as it stores it: an integer given as text, a time
@@ -55,14 +87,12 @@ bool sameStoredValue(const Column& column, const QVariant& ours, const QVariant&
     case FieldType::Integer16:
     case FieldType::Integer32:
     case FieldType::Integer64: {
-        bool ok1 = false, ok2 = false;
-        const qlonglong a = ours.metaType().id() == QMetaType::Bool
-                                ? qlonglong(ours.toBool())
-                                : ours.toString().trimmed().toLongLong(&ok1);
-        const qlonglong b = stored.toString().toLongLong(&ok2);
-        return (ok1 || ours.metaType().id() == QMetaType::Bool) && ok2 && a == b;
+        if (ours.metaType().id() == QMetaType::Bool)
+            return stored.toString() == (ours.toBool() ? QLatin1String("1") : QLatin1String("0"));
+        return plainDecimal(ours.toString()) == plainDecimal(stored.toString());
     }
     case FieldType::Decimal:
+        return plainDecimal(ours.toString()) == plainDecimal(stored.toString());
     case FieldType::Float: {
         bool ok1 = false, ok2 = false;
         const double a = ours.toString().trimmed().toDouble(&ok1);
@@ -72,10 +102,11 @@ bool sameStoredValue(const Column& column, const QVariant& ours, const QVariant&
     case FieldType::DateTime: {
         const QDateTime a = ours.toDateTime();
         const QDateTime b = stored.toDateTime();
-        if (!a.isValid() || !b.isValid())
+        if (!a.isValid() || !b.isValid() || ours.metaType().id() == QMetaType::QString ||
+            stored.metaType().id() == QMetaType::QString)
             return ours.toString() == stored.toString();
         const qint64 apart = qAbs(a.msecsTo(b));
-        return apart == 0 || (b.time().msec() == 0 && apart < 1000);
+        return apart == 0 || (column.decimals == 0 && b.time().msec() == 0 && apart < 1000);
     }
     case FieldType::Date:
         return ours.toDate() == stored.toDate();
@@ -131,6 +162,33 @@ QString shown(const QVariant& value)
     return isNullish(value) ? QStringLiteral("NULL") : value.toString();
 }
 
+QString outOfRange(const Column& column)
+{
+    return QStringLiteral("ค่าอยู่นอกช่วงที่คอลัมน์เก็บได้ จึงไม่ได้ส่งไปบันทึก\r"
+                          "Out of range value for column '%1'")
+        .arg(column.name);
+}
+
+// Whether an integer column holds the number written as text (an integer is sent as given).
+bool integerFits(const Column& column, const QString& text)
+{
+    const int bits = column.integerBytes * 8;
+    bool ok = false;
+    if (column.isUnsigned) {
+        if (text.startsWith(QLatin1Char('-')))
+            return text.mid(1).toULongLong(&ok) == 0 && ok;
+        const quint64 v = text.toULongLong(&ok);
+        return ok && (bits >= 64 || v < (quint64(1) << bits));
+    }
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok)
+        return false;
+    if (bits >= 64)
+        return true;
+    const qint64 limit = qint64(1) << (bits - 1);
+    return v >= -limit && v < limit;
+}
+
 } // namespace
 
 bool isValueRefusal(unsigned int code)
@@ -152,14 +210,48 @@ bool isValueRefusal(unsigned int code)
 
 QString valueRefusal(const Column& column, const QVariant& value)
 {
-    if (isUnset(value) || isSqlNull(value))
+    if (isNullish(value))
         return QString();
     const int type = value.metaType().id();
     if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
-        const QDate d = type == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
-        if (d.isValid() && (d.year() < 1 || d.year() > 9999))
+        const QDateTime at =
+            type == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+        const QDate d = at.date();
+        // A TIMESTAMP holds 1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC: a day's margin
+        // covers the session's time zone, whatever it is.
+        const bool outside = column.timestamp ? d < QDate(1970, 1, 2) || d > QDate(2038, 1, 18)
+                                              : d.isValid() && (d.year() < 1 || d.year() > 9999);
+        if (outside)
             return QStringLiteral("วันที่อยู่นอกช่วงที่คอลัมน์เก็บได้ จึงไม่ได้ส่งไปบันทึก\r"
                                   "Date out of range for column '%1'")
+                .arg(column.name);
+        return QString();
+    }
+    const QString text = value.toString().trimmed();
+    if (column.integerBytes > 0 && type != QMetaType::Bool) {
+        static const QRegularExpression integer(QStringLiteral("^[-+]?[0-9]+$"));
+        if (integer.match(text).hasMatch() && !integerFits(column, text))
+            return outOfRange(column);
+        return QString();
+    }
+    if (column.type == FieldType::Decimal && isDecimalText(plainDecimal(text))) {
+        // DECIMAL(M,D) is reported with a length of M, one more for the point and one for the
+        // sign: at most M - D digits before the point, D after it.
+        const QString plain = plainDecimal(text);
+        const int precision =
+            column.size - (column.decimals > 0 ? 1 : 0) - (column.isUnsigned ? 0 : 1);
+        const qsizetype point = plain.indexOf(QLatin1Char('.'));
+        QString whole = point < 0 ? plain : plain.left(point);
+        whole.remove(QLatin1Char('-'));
+        const qsizetype wholeDigits = whole == QLatin1String("0") ? 0 : whole.size();
+        const qsizetype fraction = point < 0 ? 0 : plain.size() - point - 1;
+        if (precision > 0 && (wholeDigits > precision - column.decimals ||
+                              (column.isUnsigned && plain.startsWith(QLatin1Char('-')))))
+            return outOfRange(column);
+        if (fraction > column.decimals)
+            return QStringLiteral("มีทศนิยมเกินที่คอลัมน์เก็บได้ (%1 ตำแหน่ง) จึงไม่ได้ส่งไปบันทึก\r"
+                                  "Too many decimals for column '%2'")
+                .arg(column.decimals)
                 .arg(column.name);
         return QString();
     }
@@ -175,8 +267,8 @@ QString valueRefusal(const Column& column, const QVariant& value)
         .arg(column.charLength);
 }
 
-WriteCheck::WriteCheck(QString table, QVector<Column> columns)
-    : m_table(std::move(table)), m_columns(std::move(columns))
+WriteCheck::WriteCheck(QString table, QVector<Column> columns, bool returning)
+    : m_table(std::move(table)), m_columns(std::move(columns)), m_returning(returning)
 {
     m_keyed = std::any_of(m_columns.begin(), m_columns.end(),
                           [](const Column& c) { return c.primaryKey; });
@@ -201,19 +293,31 @@ QString WriteCheck::keyCondition(const QVector<QVariant>& values) const
     QStringList parts;
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].primaryKey)
-            parts << condition(m_columns[i].name, values.value(i));
+            parts << condition(m_columns[i], values.value(i));
     return parts.join(QStringLiteral(" AND "));
 }
 
-// The row by its key columns, or by every column when keyOnly is false or the table has none.
-QString WriteCheck::rowCondition(const QVector<QVariant>& values, bool keyOnly) const
+QString WriteCheck::wholeRowCondition(const QVector<QVariant>& values) const
 {
-    if (keyOnly && m_keyed)
-        return keyCondition(values);
     QStringList parts;
     for (int i = 0; i < m_columns.size(); ++i)
-        parts << condition(m_columns[i].name, values.value(i));
+        if (m_columns[i].type != FieldType::Float)
+            parts << sentValueCondition(m_columns[i], values.value(i));
     return parts.join(QStringLiteral(" AND "));
+}
+
+QString WriteCheck::sentCondition(const Change& change) const
+{
+    QStringList parts;
+    for (const int i : sentColumns(change))
+        if (m_columns[i].type != FieldType::Float)
+            parts << sentValueCondition(m_columns[i], change.current.value(i));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString WriteCheck::select(const QString& condition) const
+{
+    return QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ") + condition;
 }
 
 QString WriteCheck::rowName(const Change& change) const
@@ -227,69 +331,155 @@ QString WriteCheck::rowName(const Change& change) const
     return parts.join(QStringLiteral(", "));
 }
 
-int WriteCheck::writeAt(const Change& change)
+int WriteCheck::writeAt(const Change& change) const
 {
-    return change.kind == ChangeKind::Modified ? 1 : 0;
+    return change.kind == ChangeKind::Modified && m_keyed ? 1 : 0;
 }
 
-QStringList WriteCheck::statements(const Change& change, bool keyOnly) const
+QStringList WriteCheck::statements(const Change& change) const
 {
     const QString where = QStringLiteral(" WHERE ");
-    const QString select = QStringLiteral("SELECT * FROM ") + m_table + where;
     switch (change.kind) {
     case ChangeKind::Inserted: {
-        QStringList names, values, sentValues;
+        QStringList names, values;
         for (const int i : sentColumns(change)) {
             names << quotedName(m_columns[i].name);
-            values << DbConnection::literal(change.current.value(i));
-            sentValues << storedCondition(m_columns[i], change.current.value(i));
+            values << valueLiteral(m_columns[i], change.current.value(i));
         }
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(m_table, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+        if (m_returning)
+            return {insert + QStringLiteral(" RETURNING *"), QStringLiteral("SHOW WARNINGS")};
         // Without a key the row is looked for by the values we sent.
-        const QString stored =
-            m_keyed ? keyCondition(change.current) : sentValues.join(QStringLiteral(" AND "));
-        return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(m_table, names.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
-                QStringLiteral("SHOW WARNINGS"), select + stored};
+        return {insert, QStringLiteral("SHOW WARNINGS"),
+                m_keyed ? select(keyCondition(change.current))
+                        : select(sentCondition(change)) + QStringLiteral(" LIMIT 1")};
     }
     case ChangeKind::Modified: {
         QStringList sets;
         for (const int i : sentColumns(change))
             sets << quotedName(m_columns[i].name) + QStringLiteral(" = ") +
-                        DbConnection::literal(change.current.value(i));
+                        valueLiteral(m_columns[i], change.current.value(i));
         if (sets.isEmpty()) // nothing to change: the statement only has to find the row
             sets << quotedName(m_columns.first().name) + QStringLiteral(" = ") +
                         quotedName(m_columns.first().name);
-        const QString found = rowCondition(change.original, keyOnly);
-        QStringList list{select + found,
-                         QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") +
-                             sets.join(QStringLiteral(", ")) + where + found,
-                         QStringLiteral("SHOW WARNINGS")};
-        if (m_keyed)
-            list << select + keyCondition(change.current);
-        return list;
+        const QString update = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") +
+                               sets.join(QStringLiteral(", ")) + where +
+                               wholeRowCondition(change.original) + QStringLiteral(" LIMIT 1");
+        if (!m_keyed)
+            return {update, QStringLiteral("SHOW WARNINGS"),
+                    select(wholeRowCondition(change.current)) + QStringLiteral(" LIMIT 1")};
+        // The row under its key just before and just after: gone, changed by someone else, or
+        // holding what was given.
+        return {select(keyCondition(change.original)), update, QStringLiteral("SHOW WARNINGS"),
+                select(keyCondition(change.current))};
     }
-    case ChangeKind::Deleted:
-        return {QStringLiteral("DELETE FROM ") + m_table + where +
-                rowCondition(change.original, keyOnly)};
+    case ChangeKind::Deleted: {
+        const QString remove = QStringLiteral("DELETE FROM ") + m_table + where +
+                               wholeRowCondition(change.original) + QStringLiteral(" LIMIT 1");
+        if (!m_keyed)
+            return {remove};
+        return {remove, select(keyCondition(change.original))};
+    }
     }
     return {};
 }
 
-bool WriteCheck::refusedBeforeSending(const Change& change, FailedChange& failure) const
+QVector<bool> WriteCheck::refuseBeforeSending(DbConnection& db, const QVector<Change>& changes,
+                                              QVector<FailedChange>& failures) const
 {
-    for (const int i : sentColumns(change)) {
-        const QString why = valueRefusal(m_columns[i], change.current.value(i));
-        if (why.isEmpty())
-            continue;
+    QVector<bool> refused(changes.size(), false);
+    const auto refuse = [&](int c, int column, const QString& why) {
+        FailedChange& failure = failures[c];
         failure.reason = why;
         failure.code = 0;
-        failure.column = m_columns[i].name;
-        failure.value = change.current.value(i);
+        failure.column = m_columns[column].name;
+        failure.value = changes[c].current.value(column);
         failure.permanent = true;
-        note(change, failure);
-        return true;
+        refused[c] = true;
+        note(changes[c], failure);
+    };
+    for (int c = 0; c < changes.size(); ++c)
+        for (const int i : sentColumns(changes[c])) {
+            const QString why = valueRefusal(m_columns[i], changes[c].current.value(i));
+            if (!why.isEmpty()) {
+                refuse(c, i, why);
+                break;
+            }
+        }
+    QVector<Change> asked;
+    QVector<int> at;
+    for (int c = 0; c < changes.size(); ++c)
+        if (!refused[c]) {
+            asked << changes[c];
+            at << c;
+        }
+    for (const auto& [c, column] : unstorableText(db, asked))
+        if (!refused[at[c]])
+            refuse(at[c], column,
+                   QStringLiteral("มีอักขระที่ชุดอักขระของคอลัมน์เก็บไม่ได้ จึงไม่ได้ส่งไปบันทึก\r"
+                                  "Incorrect string value for column '%1'")
+                       .arg(m_columns[column].name));
+    return refused;
+}
+
+QVector<std::pair<int, int>> WriteCheck::unstorableText(DbConnection& db,
+                                                        const QVector<Change>& changes) const
+{
+    // Only text beyond ASCII needs asking: every character set holds ASCII.
+    QVector<std::pair<int, int>> candidates;
+    for (int c = 0; c < changes.size(); ++c)
+        for (const int i : sentColumns(changes[c])) {
+            const QVariant& v = changes[c].current.value(i);
+            if (m_columns[i].type != FieldType::Text || v.metaType().id() != QMetaType::QString)
+                continue;
+            const QString text = v.toString();
+            if (std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0x7f; }))
+                candidates << std::pair{c, i};
+        }
+    if (candidates.isEmpty())
+        return {};
+    QString schema = QStringLiteral("DATABASE()");
+    QString name = m_table;
+    name.remove(QLatin1Char('`'));
+    if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0) {
+        schema = DbConnection::literal(name.left(dot));
+        name = name.mid(dot + 1);
     }
-    return false;
+    const DataPacket sets = db.query(
+        QStringLiteral("SELECT COLUMN_NAME, CHARACTER_SET_NAME FROM information_schema.COLUMNS "
+                       "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
+            .arg(schema, DbConnection::literal(name)));
+    QHash<QString, QString> charsetOf;
+    for (const QVector<QVariant>& row : sets.rows)
+        charsetOf.insert(row.value(0).toString().toLower(), row.value(1).toString());
+    // The server's own conversion, there and back: what does not come back as it went cannot be
+    // stored as given.
+    static const QRegularExpression charsetName(QStringLiteral("^[A-Za-z0-9_]+$"));
+    QStringList probes;
+    QVector<std::pair<int, int>> probed;
+    for (const auto& [c, i] : candidates) {
+        const QString charset = charsetOf.value(m_columns[i].name.toLower());
+        if (!charsetName.match(charset).hasMatch() ||
+            charset.startsWith(QLatin1String("utf8mb4")) ||
+            charset.startsWith(QLatin1String("utf16")) ||
+            charset.startsWith(QLatin1String("utf32")))
+            continue;
+        const QString value = DbConnection::literal(changes[c].current.value(i).toString());
+        probes << QStringLiteral("HEX(CONVERT(CONVERT(%1 USING %2) USING utf8mb4)) = "
+                                 "HEX(CONVERT(%1 USING utf8mb4))")
+                      .arg(value, charset);
+        probed << std::pair{c, i};
+    }
+    if (probes.isEmpty())
+        return {};
+    const DataPacket held = db.query(QStringLiteral("SELECT ") + probes.join(QStringLiteral(", ")));
+    QVector<std::pair<int, int>> unstorable;
+    for (int k = 0; k < probed.size(); ++k)
+        if (!held.rows.isEmpty() && held.rows[0].value(k).toInt() != 1)
+            unstorable << probed[k];
+    return unstorable;
 }
 
 // A value that did not reach the table as given goes to the daily log as exactly that.
@@ -339,216 +529,190 @@ QVector<StoredValue> WriteCheck::differences(const Change& change, const DataPac
     return found;
 }
 
-// The row goes (a new one) or gets back the values it had just before our write (an edited
-// one), found by every value it holds now: a row that is not exactly the one we read back is
-// never touched.
-DataPacket WriteCheck::locate(DbConnection& db, const Change& change,
-                              const QVector<int>& warned) const
+QVector<int> WriteCheck::warnedColumns(const Change& change,
+                                       const QVector<StatementResult>& answers, int at,
+                                       ServerWarning& first) const
 {
-    QStringList parts;
-    for (const int i : sentColumns(change))
-        if (!m_columns[i].primaryKey && !warned.contains(i) &&
-            m_columns[i].type != FieldType::Float)
-            parts << storedCondition(m_columns[i], change.current.value(i));
-    if (parts.isEmpty())
-        return DataPacket();
-    try {
-        return db.query(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ") +
-                        parts.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 2"));
-    } catch (const ConnectionError&) {
-        throw;
-    } catch (const Error&) {
-        return DataPacket(); // then what is under our key is said
-    }
-}
-
-bool WriteCheck::takeBack(DbConnection& db, const Change& change, const DataPacket& stored,
-                          const DataPacket* before) const
-{
-    QStringList now;
-    const QVector<QVariant> values = rowAsColumns(m_columns, stored, 0);
-    for (int i = 0; i < m_columns.size(); ++i) {
-        // A float read back as text need not compare equal to what is stored; the key and the
-        // other values name the row.
-        if (m_columns[i].type == FieldType::Float)
-            continue;
-        now << condition(m_columns[i].name, values[i]);
-    }
-    const QString where = QStringLiteral(" WHERE ") + now.join(QStringLiteral(" AND "));
-    QString statement;
-    if (change.kind == ChangeKind::Inserted) {
-        statement = QStringLiteral("DELETE FROM ") + m_table + where;
-    } else {
-        if (!before || before->rows.size() != 1)
-            return false;
-        const QVector<QVariant> earlier = rowAsColumns(m_columns, *before, 0);
-        QStringList sets;
-        for (const int i : sentColumns(change))
-            sets << quotedName(m_columns[i].name) + QStringLiteral(" = ") +
-                        DbConnection::literal(earlier[i]);
-        statement = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") +
-                    sets.join(QStringLiteral(", ")) + where;
-    }
-    try {
-        return db.execute(statement + QStringLiteral(" LIMIT 1")) == 1;
-    } catch (const ConnectionError&) {
-        throw;
-    } catch (const Error&) {
-        return false; // a trigger that refuses, no DELETE right, ...: the row stays, and is told
-    }
-}
-
-WriteCheck::Outcome WriteCheck::judge(DbConnection& db, const Change& change,
-                                      const QVector<StatementResult>& answers, bool goneIsDone,
-                                      FailedChange& failure) const
-{
-    const int w = writeAt(change);
-    const quint64 rows = answers.value(w).affected;
-    const ChangeKind kind = change.kind;
-    if (kind == ChangeKind::Deleted && rows == 0 && goneIsDone)
-        return Outcome::Written;
-    if (kind != ChangeKind::Inserted && rows != 1) {
-        failure.reason = rows == 0 ? QStringLiteral("The row to write was not found")
-                                   : QStringLiteral("More than one row matched the row to write");
-        failure.code = 0;
-        return Outcome::Failed;
-    }
-    if (kind == ChangeKind::Deleted)
-        return Outcome::Written;
-
     // A server that is not strict stores a value that does not fit as something else and says
     // so only in a warning. One about a column we did not send (left to its default) is not ours.
     const QVector<int> sent = sentColumns(change);
     QVector<int> warned;
-    QString warning;
-    if (w + 1 < answers.size())
-        for (const ServerWarning& sw : DbConnection::warningsIn(answers[w + 1].packet)) {
-            const int at = columnAt(m_columns, columnNamedIn(sw.message));
-            if (sw.code == NoDefault || at < 0 || !sent.contains(at) || warned.contains(at))
-                continue;
-            if (warned.isEmpty()) {
-                failure.code = sw.code;
-                warning = sw.message;
-            }
-            warned << at;
-        }
-    const DataPacket* stored = w + 2 < answers.size() ? &answers[w + 2].packet : nullptr;
-    const DataPacket* before = w > 0 ? &answers[0].packet : nullptr;
-    if (!stored && warned.isEmpty())
-        return Outcome::Written; // nothing said otherwise, and nothing to read it in
-    // Without a key the row was read back by our values: there as given.
-    if (stored && !m_keyed && !stored->rows.isEmpty() && warned.isEmpty())
-        return Outcome::Written;
-
-    // What the table holds for the row: the row under our key.
-    const auto isWarned = [&](const StoredValue& v) {
-        return std::any_of(warned.begin(), warned.end(),
-                           [&](int at) { return m_columns[at].name == v.column; });
-    };
-    const DataPacket* holder = stored && m_keyed && stored->rows.size() == 1 ? stored : nullptr;
-    QVector<StoredValue> differs;
-    if (holder)
-        differs = differences(change, *holder, 0);
-    if (holder && warned.isEmpty() && differs.isEmpty())
-        return Outcome::Written;
-    const bool underKey = holder != nullptr;
-    // A new row that is not under our key as we sent it (a HIS trigger moved it, or changed a
-    // value the server did not warn of): looked for by the values we sent that the server did
-    // not say it changed, so that the nurse is told what the table really holds.
-    DataPacket located;
-    if (change.kind == ChangeKind::Inserted &&
-        (!holder || !std::all_of(differs.begin(), differs.end(), isWarned))) {
-        located = locate(db, change, warned);
-        if (located.rows.size() == 1) {
-            holder = &located;
-            differs = differences(change, located, 0);
-        }
+    if (at >= answers.size())
+        return warned;
+    for (const ServerWarning& sw : DbConnection::warningsIn(answers[at].packet)) {
+        const int column = columnAt(m_columns, columnNamedIn(sw.message));
+        if (sw.code == NoDefault || column < 0 || !sent.contains(column) || warned.contains(column))
+            continue;
+        if (warned.isEmpty())
+            first = sw;
+        warned << column;
     }
-    const bool moved = holder == &located;
+    return warned;
+}
 
-    for (const int at : warned)
-        if (std::none_of(differs.begin(), differs.end(),
-                         [&](const StoredValue& v) { return v.column == m_columns[at].name; }))
-            differs << StoredValue{m_columns[at].name, change.current.value(at),
-                                   holder ? rowAsColumns(m_columns, *holder, 0)[at] : QVariant()};
-    failure.stored = differs;
-    if (!differs.isEmpty()) {
-        failure.column = differs.first().column;
-        failure.value = differs.first().given;
+WriteCheck::Outcome WriteCheck::judge(const Change& change, const QVector<StatementResult>& answers,
+                                      FailedChange& failure) const
+{
+    switch (change.kind) {
+    case ChangeKind::Inserted:
+        return judgeInsert(change, answers, failure);
+    case ChangeKind::Modified:
+        return judgeEdit(change, answers, failure);
+    case ChangeKind::Deleted:
+        return judgeDelete(change, answers, failure);
     }
+    return Outcome::Failed;
+}
+
+WriteCheck::Outcome WriteCheck::unproven(const Change& change, const ServerWarning& warning,
+                                         FailedChange& failure) const
+{
     failure.permanent = true;
-
-    // Ours beyond doubt: the row under our key holds every value we sent, apart from those the
-    // server says it changed. Only then is it taken back.
-    const bool ours = underKey && !moved && !warned.isEmpty() &&
-                      std::all_of(differs.begin(), differs.end(), isWarned);
-    const bool found = holder != nullptr;
-    if (ours && takeBack(db, change, *stored, before)) {
-        failure.reason = QStringLiteral("ฐานข้อมูล HIS เก็บเป็นค่าอื่น จึงยกเลิกการบันทึกแถวนี้\r") + warning;
-        failure.stored.clear();
-        note(change, failure);
-        return Outcome::Failed;
+    failure.stored.clear();
+    failure.reason = QStringLiteral("ส่งไปแล้วและฐานข้อมูล HIS รับไว้ แต่แถวในตารางไม่ตรงกับที่ส่งไป "
+                                    "(เช่น trigger ของ HIS ย้ายหรือเปลี่ยนค่า) โปรแกรมจึงบอกไม่ได้ว่า"
+                                    "เก็บไว้ที่ใดหรืออย่างไร กรุณาตรวจรายการนี้ในโปรแกรม HIS");
+    if (!warning.message.isEmpty()) {
+        failure.code = warning.code;
+        failure.column = columnNamedIn(warning.message);
+        const int at = columnAt(m_columns, failure.column);
+        failure.value = at >= 0 ? change.current.value(at) : QVariant();
+        failure.reason += QLatin1Char('\r') + warning.message;
     }
-    if (!found)
-        failure.reason = QStringLiteral("บันทึกแล้ว แต่ไม่พบแถวนี้ในตารางตามค่าที่ส่งไป "
-                                        "(ฐานข้อมูล HIS อาจเปลี่ยนเลขหรือค่าของแถว) จึงไม่ได้ยกเลิก");
-    else if (!m_keyed)
-        failure.reason = QStringLiteral("บันทึกแล้ว แต่ตารางไม่มีคีย์หลัก จึงยกเลิกแถวนี้ไม่ได้");
-    else if (ours)
-        failure.reason = QStringLiteral("ฐานข้อมูล HIS เก็บเป็นค่าอื่น และยกเลิกไม่ได้");
-    else
-        failure.reason = QStringLiteral("ฐานข้อมูล HIS เก็บแถวนี้ไม่ตรงกับที่ส่งไป "
-                                        "(เช่น trigger ของ HIS เปลี่ยนค่า) จึงไม่ได้ยกเลิก");
-    if (!warning.isEmpty())
-        failure.reason += QLatin1Char('\r') + warning;
     note(change, failure);
     return Outcome::Altered;
 }
 
-void WriteCheck::findStored(DbConnection& db, const QVector<const Change*>& inserted,
-                            QVector<quint64>& written, QVector<FailedChange>& altered) const
+WriteCheck::Outcome WriteCheck::judgeInsert(const Change& change,
+                                            const QVector<StatementResult>& answers,
+                                            FailedChange& failure) const
 {
-    QStringList rows;
-    for (const Change* change : inserted)
-        rows << QLatin1Char('(') + keyCondition(change->current) + QLatin1Char(')');
-    if (!m_keyed || rows.isEmpty())
-        return;
-    DataPacket found;
-    try {
-        found = db.query(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ") +
-                         rows.join(QStringLiteral(" OR ")));
-    } catch (const ConnectionError&) {
-        throw;
-    } catch (const Error&) {
-        return; // then they are written again, and a duplicate key says which were there
+    ServerWarning warning;
+    const QVector<int> warned = warnedColumns(change, answers, 1, warning);
+    if (m_returning) {
+        // The server's own answer: the row as it stored it, whatever a trigger made of it.
+        const DataPacket& stored = answers.value(0).packet;
+        if (stored.rows.size() != 1)
+            return unproven(change, warning, failure);
+        failure.stored = differences(change, stored, 0);
+        if (failure.stored.isEmpty())
+            return Outcome::Written;
+        failure.column = failure.stored.first().column;
+        failure.value = failure.stored.first().given;
+        failure.permanent = true;
+        failure.code = warning.code;
+        failure.reason = QStringLiteral("ฐานข้อมูล HIS เก็บแถวนี้ไม่ตรงกับที่ส่งไป "
+                                        "(เช่น trigger ของ HIS เปลี่ยนค่า)");
+        if (!warning.message.isEmpty())
+            failure.reason += QLatin1Char('\r') + warning.message;
+        note(change, failure);
+        return Outcome::Altered;
     }
-    for (const Change* change : inserted) {
+    if (answers.size() < 3)
+        return unproven(change, warning, failure); // written; the read-back did not come
+    // Ours only when the row found holds every value we sent, and the server changed none.
+    const DataPacket& found = answers[2].packet;
+    if (warned.isEmpty() && found.rows.size() == 1 && differences(change, found, 0).isEmpty())
+        return Outcome::Written;
+    return unproven(change, warning, failure);
+}
+
+WriteCheck::Outcome WriteCheck::judgeEdit(const Change& change,
+                                          const QVector<StatementResult>& answers,
+                                          FailedChange& failure) const
+{
+    const int w = writeAt(change);
+    const quint64 rows = answers.value(w).affected;
+    if (rows == 1) {
+        ServerWarning warning;
+        const QVector<int> warned = warnedColumns(change, answers, w + 1, warning);
+        const DataPacket& after = answers.value(w + 2).packet;
+        if (warned.isEmpty() && after.rows.size() == 1 && differences(change, after, 0).isEmpty())
+            return Outcome::Written;
+        return unproven(change, warning, failure);
+    }
+    failure.code = 0;
+    failure.permanent = true;
+    if (rows > 1) {
+        failure.reason = QStringLiteral("More than one row matched the row to write");
+        return Outcome::Failed;
+    }
+    // Not found as it was read: the row under its key tells why.
+    const DataPacket& before = answers.value(0).packet;
+    if (m_keyed && before.rows.isEmpty()) {
+        failure.reason = QStringLiteral("The row to write was not found");
+        failure.gone = true;
+        return Outcome::Failed;
+    }
+    // An edit already in the table (its earlier reply was lost): every value as given.
+    if (m_keyed && before.rows.size() == 1) {
+        Change done = change;
+        done.kind = ChangeKind::Inserted;
+        if (differences(done, before, 0).isEmpty())
+            return Outcome::Written;
+    }
+    failure.changed = true;
+    failure.reason = QStringLiteral("แถวนี้ในตารางถูกแก้ไขจากเครื่องอื่นหลังจากที่อ่านมา "
+                                    "จึงไม่ได้บันทึกการแก้ไขนี้ (ค่าที่เครื่องอื่นบันทึกไว้ยังอยู่)");
+    return Outcome::Failed;
+}
+
+WriteCheck::Outcome WriteCheck::judgeDelete(const Change&, const QVector<StatementResult>& answers,
+                                            FailedChange& failure) const
+{
+    if (answers.value(0).affected >= 1)
+        return Outcome::Written;
+    // Nothing under its key any more: deleted already, by another workstation or an earlier
+    // try whose reply was lost.
+    if (m_keyed && answers.size() > 1 && answers[1].packet.rows.isEmpty())
+        return Outcome::Written;
+    failure.code = 0;
+    failure.permanent = true;
+    failure.changed = true;
+    failure.reason = QStringLiteral("แถวนี้ในตารางถูกแก้ไขจากเครื่องอื่นหลังจากที่อ่านมา "
+                                    "จึงไม่ได้ลบ (ค่าที่เครื่องอื่นบันทึกไว้ยังอยู่)");
+    return Outcome::Failed;
+}
+
+bool WriteCheck::holdsOriginal(const DataPacket& rows, int row, const Change& change) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].type == FieldType::Float)
+            continue;
+        const int at = rows.columnIndex(m_columns[i].name);
+        if (at < 0 || !sameStoredValue(m_columns[i], change.original.value(i), rows.rows[row][at]))
+            return false;
+    }
+    return true;
+}
+
+QHash<quint64, QVector<QVariant>>
+WriteCheck::findStored(DbConnection& db, const QHash<quint64, QVector<QVariant>>& sent) const
+{
+    QHash<quint64, QVector<QVariant>> stored;
+    QStringList rows;
+    QVector<Change> asked;
+    for (auto it = sent.begin(); it != sent.end(); ++it) {
+        Change change;
+        change.id = it.key();
+        change.current = it.value();
+        rows << QLatin1Char('(') +
+                    (m_keyed ? keyCondition(change.current) : sentCondition(change)) +
+                    QLatin1Char(')');
+        asked << change;
+    }
+    if (rows.isEmpty())
+        return stored;
+    const DataPacket found = db.query(select(rows.join(QStringLiteral(" OR "))));
+    QVector<bool> taken(found.rows.size(), false);
+    for (const Change& change : asked)
         for (int r = 0; r < found.rows.size(); ++r) {
-            const QVector<QVariant> values = rowAsColumns(m_columns, found, r);
-            bool sameKey = true;
-            for (int i = 0; i < m_columns.size() && sameKey; ++i)
-                sameKey = !m_columns[i].primaryKey ||
-                          sameStoredValue(m_columns[i], change->current.value(i), values[i]);
-            if (!sameKey)
+            // Ours only with every value as sent; a row of someone else's under our key is not.
+            if (taken[r] || !differences(change, found, r).isEmpty())
                 continue;
-            const QVector<StoredValue> differs = differences(*change, found, r);
-            if (differs.isEmpty()) {
-                written << change->id;
-            } else {
-                FailedChange f;
-                f.id = change->id;
-                f.kind = change->kind;
-                f.row = rowName(*change);
-                f.stored = differs;
-                f.column = differs.first().column;
-                f.value = differs.first().given;
-                f.permanent = true;
-                f.reason = QStringLiteral("ส่งไปแล้วก่อนการเชื่อมต่อขาด ตารางมีแถวเลขนี้อยู่แล้ว "
-                                          "แต่ค่าไม่ตรงกับที่ส่งไป จึงไม่ได้ส่งซ้ำ");
-                note(*change, f);
-                altered << f;
-            }
+            taken[r] = true;
+            stored.insert(change.id, rowAsColumns(m_columns, found, r));
             break;
         }
-    }
+    return stored;
 }

@@ -1,19 +1,20 @@
 #pragma once
-// Writes one change of a change log and checks what the table holds afterwards. A change's
-// statements go out in one round trip (with the rest of a batch): the write, the server's
-// warnings, and the row as stored (an edit also reads the row as it was just before). A row is
-// taken back only when it is shown to be ours: every value we sent is there, apart from those
-// the server says it changed, and the take-back names every value the row holds, never its key
-// alone. Whatever the table holds other than what was given is reported with both values.
+// The statements of one change of a change log, and the judge of what the server answered. It
+// never writes: a value a column cannot hold is refused before anything is sent, an edited or
+// deleted row is named by its key and every value it had, so that a write can only touch the
+// row the nurse saw, and a new row is called ours only by proof: the server's own answer
+// (INSERT ... RETURNING), or the row under our key holding every value we sent. Whatever the
+// table holds otherwise, or cannot be shown to hold, is reported, never repaired.
 #include "base/Error.h"
 #include "db/ClientDataSet.h"
 #include "db/DataPacket.h"
 #include "db/DbConnection.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 // One column of a written row that the table holds otherwise than given.
 struct StoredValue
@@ -33,14 +34,16 @@ struct FailedChange
     QString row;            // the row by its key, as "pp_special_id 3"
     QString column;         // the column whose value was refused or changed, when known
     QVariant value;         // our value for that column
-    bool permanent = false; // the same values can never be written: the row must change
-    // Written rows only: each column the table holds otherwise than given.
+    bool permanent = false; // the same change can never be written as it is
+    bool gone = false;      // an edited row that is no longer in the table
+    bool changed = false;   // the row no longer holds the values it had when it was read
+    // Written rows only: each column the table holds otherwise than given, as the server said.
     QVector<StoredValue> stored;
 };
 
 // Why this column cannot hold the value as it is, known before anything is sent: a text longer
-// than the column, a date outside every date column's range. Empty when it fits. The text names
-// neither the value nor the column (the caller says which).
+// than the column, a number or date outside the column's range. Empty when it fits. The text
+// names neither the value nor the column (the caller says which).
 QString valueRefusal(const Column& column, const QVariant& value);
 // Whether a server error or warning number says that a value did not fit its column.
 bool isValueRefusal(unsigned int code);
@@ -51,56 +54,73 @@ public:
     enum class Outcome {
         Written,
         Failed,
-        Altered, // written, but the table holds it otherwise than given and it stays so
+        Altered, // the server took it, but the table holds it otherwise or it cannot be shown
     };
 
-    WriteCheck(QString table, QVector<Column> columns);
+    // returning: the server answers an INSERT with the row it stored.
+    WriteCheck(QString table, QVector<Column> columns, bool returning);
 
     const QString& table() const { return m_table; }
+    bool keyed() const { return m_keyed; }
 
-    // The first value of the change that cannot fit its column, told before anything is sent;
-    // the failure says which (and goes to the daily log).
-    bool refusedBeforeSending(const Change& change, FailedChange& failure) const;
-    // The change's statements, in order. keyOnly: an edited or deleted row is found by its key
-    // (else by all its original values, or by every column when the table has no key).
-    QStringList statements(const Change& change, bool keyOnly) const;
+    // For each change, whether a value it would send cannot be stored as given (failure filled,
+    // noted in the daily log). Text that a column's character set may not hold is asked of the
+    // server: one read of the table's character sets and one of the values, only when such
+    // text is sent.
+    QVector<bool> refuseBeforeSending(DbConnection& db, const QVector<Change>& changes,
+                                      QVector<FailedChange>& failures) const;
+    // The change's statements, in order: the write, the server's warnings, and the reads that
+    // judge() needs, all sent in one round trip.
+    QStringList statements(const Change& change) const;
     // Where the write stands among the statements.
-    static int writeAt(const Change& change);
+    int writeAt(const Change& change) const;
     // Judges the server's answers to the change's statements (fewer than all of them when the
-    // batch ended early). goneIsDone: a deletion found by key that hits no row is done, since
-    // another workstation deleted the row first. May take the write back (a round trip of its
-    // own, only when the server changed one of our values).
-    Outcome judge(DbConnection& db, const Change& change,
-                  const QVector<StatementResult>& answers, bool goneIsDone,
+    // batch ended early). Sends nothing.
+    Outcome judge(const Change& change, const QVector<StatementResult>& answers,
                   FailedChange& failure) const;
     // The change's write that the server refused: why, and whether trying again can help.
     void refused(const Error& e, const QString& statement, const Change& change,
                  FailedChange& failure) const;
-    // Inserted changes whose earlier write may have reached the table (its reply was lost): one
-    // read finds those the table holds under their key. Written (as given) go to `written`,
-    // those held otherwise to `altered`; the rest were not stored.
-    void findStored(DbConnection& db, const QVector<const Change*>& inserted,
-                    QVector<quint64>& written, QVector<FailedChange>& altered) const;
+    // New rows sent before whose reply was lost, by the values sent: one read tells which the
+    // table holds as sent (under their key, or for a table without one, anywhere). Each found
+    // comes back with the row as read; the others were not stored.
+    QHash<quint64, QVector<QVariant>>
+    findStored(DbConnection& db, const QHash<quint64, QVector<QVariant>>& sent) const;
+    // Whether a row of the packet holds every original value of the change that can be compared.
+    bool holdsOriginal(const DataPacket& rows, int row, const Change& change) const;
 
     // "pp_special_id 3": the row by its key columns, as a person can look it up.
     QString rowName(const Change& change) const;
-    bool keyed() const { return m_keyed; }
 
 private:
     QVector<int> sentColumns(const Change& change) const;
     QString keyCondition(const QVector<QVariant>& values) const;
-    QString rowCondition(const QVector<QVariant>& values, bool keyOnly) const;
+    // Every value of the row that can be compared exactly (not FLOAT or DOUBLE).
+    QString wholeRowCondition(const QVector<QVariant>& values) const;
+    // The values we sent (a new row's), for finding it where the table has no key.
+    QString sentCondition(const Change& change) const;
+    QString select(const QString& condition) const;
     // Each sent column whose stored value is not the one given.
-    QVector<StoredValue> differences(const Change& change, const DataPacket& stored,
-                                     int row) const;
-    // A new row as the table holds it, found by the values we sent that the server did not say
-    // it changed (its key left out): at most two rows, so that one can be told from several.
-    DataPacket locate(DbConnection& db, const Change& change, const QVector<int>& warned) const;
-    bool takeBack(DbConnection& db, const Change& change, const DataPacket& stored,
-                  const DataPacket* before) const;
+    QVector<StoredValue> differences(const Change& change, const DataPacket& stored, int row) const;
+    // Columns named by the server's warnings among those we sent, and the first warning.
+    QVector<int> warnedColumns(const Change& change, const QVector<StatementResult>& answers,
+                               int at, ServerWarning& first) const;
+    Outcome judgeInsert(const Change& change, const QVector<StatementResult>& answers,
+                        FailedChange& failure) const;
+    Outcome judgeEdit(const Change& change, const QVector<StatementResult>& answers,
+                      FailedChange& failure) const;
+    Outcome judgeDelete(const Change& change, const QVector<StatementResult>& answers,
+                        FailedChange& failure) const;
+    // The server took the write; the row cannot be shown to hold what was given.
+    Outcome unproven(const Change& change, const ServerWarning& warning,
+                     FailedChange& failure) const;
+    // Text that some column's character set cannot hold, by the server's own conversion.
+    QVector<std::pair<int, int>> unstorableText(DbConnection& db,
+                                                const QVector<Change>& changes) const;
     void note(const Change& change, const FailedChange& failure) const;
 
     QString m_table;
     QVector<Column> m_columns;
     bool m_keyed = false;
+    bool m_returning = false;
 };

@@ -9,8 +9,7 @@
 
 QString ServiceList::rowsSql(const QString& hn)
 {
-    return QStringLiteral("select * from pp_special  where  hn=") + sqlValue(hn) +
-           QLatin1Char(' ');
+    return QStringLiteral("select * from pp_special  where  hn=") + sqlValue(hn) + QLatin1Char(' ');
 }
 
 void ServiceList::load(TDSDM& dm, const Visit& visit)
@@ -23,13 +22,6 @@ namespace {
 
 // Server error numbers.
 constexpr unsigned int DuplicateEntry = 1062;
-
-// ApplyDelta's reason for a change whose row neither its key nor its original values find.
-bool rowIsGone(const FailedChange& f)
-{
-    return f.kind == ChangeKind::Modified && f.code == 0 &&
-           f.reason == QLatin1String("The row to write was not found");
-}
 
 // What a failure to take the service number means, said after the server's own words.
 QString serviceNumberFailed(const Error& e)
@@ -135,21 +127,20 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
     try {
         result = ApplyDelta(dm, ds.changeLog(), sql, m_unconfirmed);
     } catch (const ApplyDeltaError& e) {
-        // The connection went while writing: what was written leaves the log, the rest waits.
+        // The connection went, or a read it needed was refused: what was written leaves the
+        // log, the rest waits.
         result = e.result;
         result.failed = ds.changeCount() - result.written.size();
         if (result.firstError.isEmpty())
             result.firstError = e.text();
-        saved.cause = SaveResult::Cause::ConnectionLost;
+        if (dm.DSDBConnection.isDown())
+            saved.cause = SaveResult::Cause::ConnectionLost;
         saved.causeError = e.text();
     }
     ds.acceptChanges(result.written);
     // Rows whose fate is not known stay so until a Save all finds them in the table or writes
-    // them; the next one reads which are there before sending any.
-    for (const quint64 id : result.unconfirmed)
-        m_unconfirmed.insert(id);
-    for (const quint64 id : result.written)
-        m_unconfirmed.remove(id);
+    // them; the next one reads which are there, by the values sent, before sending any.
+    m_unconfirmed = result.unconfirmed;
     saved.written = result.written.size();
     saved.failed = result.failed;
     saved.firstError = result.firstError;
@@ -158,9 +149,16 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
         saved.alteredRows << describe(f);
     if (saved.cause == SaveResult::Cause::ConnectionLost)
         return saved;
-    for (const FailedChange& f : result.failures)
-        if (rowIsGone(f))
+    for (const FailedChange& f : result.failures) {
+        if (f.gone)
             saved.goneRows << f.id;
+        if (f.changed)
+            saved.changedRows << describe(f);
+    }
+    if (!saved.changedRows.isEmpty() && saved.changedRows.size() == saved.failed) {
+        saved.cause = SaveResult::Cause::RowsChanged;
+        return saved;
+    }
     if (!saved.goneRows.isEmpty() && saved.goneRows.size() == saved.failed) {
         saved.cause = SaveResult::Cause::RowsGone;
         saved.causeError = result.failures.constFirst().reason;
@@ -180,12 +178,17 @@ SaveResult ServiceList::saveAll(TDSDM& dm)
             saved.cause = SaveResult::Cause::ValueNotStorable;
             saved.causeError = f.reason;
         }
-        if (f.permanent)
+        if (f.permanent && !f.changed)
             saved.refusedRows << describe(f);
     }
     if (saved.cause == SaveResult::Cause::Other && !saved.refusedRows.isEmpty())
         saved.cause = SaveResult::Cause::ValueRefused;
     return saved;
+}
+
+void ServiceList::reload(TDSDM& dm)
+{
+    pp_special_cds.reload(QueryData(dm, rowsSql(m_visit.hn)));
 }
 
 int ServiceList::unsavedCount()
@@ -214,13 +217,12 @@ void ServiceList::takeOut(const QVector<quint64>& rows)
 QString SaveResult::report() const
 {
     // Written, but not as given: never a silent success.
-    const QString altered =
-        alteredRows.isEmpty()
-            ? QString()
-            : QStringLiteral("บันทึกแล้ว %1 รายการ แต่ในตารางไม่ตรงกับที่ให้ไว้ "
-                             "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้ตรวจแถวต่อไปนี้\r")
-                      .arg(alteredRows.size()) +
-                  alteredRows.join(QLatin1Char('\r'));
+    const QString altered = alteredRows.isEmpty()
+                                ? QString()
+                                : QStringLiteral("บันทึกแล้ว %1 รายการ แต่ในตารางไม่ตรงกับที่ให้ไว้ "
+                                                 "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้ตรวจแถวต่อไปนี้\r")
+                                          .arg(alteredRows.size()) +
+                                      alteredRows.join(QLatin1Char('\r'));
     if (failed == 0)
         return altered;
     const QString count = QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ").arg(failed);
@@ -268,9 +270,17 @@ QString SaveResult::report() const
                               "กด \"บันทึก ทั้งหมด\" อีกก็ไม่สำเร็จ "
                               "เอารายการนี้ออกจากรายการหรือไม่ ?\r") +
                causeError;
+    case Cause::RowsChanged:
+        text = count +
+               QStringLiteral(": แถวต่อไปนี้ถูกแก้ไขจากเครื่องอื่นหลังจากที่เปิดไว้ "
+                              "จึงไม่ได้บันทึกการแก้ไขหรือการลบ รายการแสดงตามข้อมูลในตารางแล้ว "
+                              "ถ้ายังต้องการให้แก้ไขหรือลบใหม่\r") +
+               changedRows.join(QLatin1Char('\r'));
+        break;
     case Cause::Other:
-        text = count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") +
-               firstError;
+        text = count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") + firstError;
+        if (!changedRows.isEmpty())
+            text += QLatin1Char('\r') + changedRows.join(QLatin1Char('\r'));
         break;
     }
     return altered.isEmpty() ? text : text + QLatin1Char('\r') + altered;

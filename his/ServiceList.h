@@ -2,9 +2,9 @@
 // The current patient's recorded services (rows of pp_special) as one in-memory list. Add item
 // and the checklist forms add rows to it; only saveAll() writes it to the database.
 #include "db/ClientDataSet.h"
+#include "db/QueryLayer.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QVariant>
 #include <QVector>
 
@@ -38,12 +38,16 @@ struct SaveResult
         ValueRefused,     // a value its column refused, or stored otherwise
         ConnectionLost,   // the connection failed while writing
         RowsGone,         // edited rows another workstation deleted
+        RowsChanged,      // edited or deleted rows another workstation changed meanwhile
     } cause = Cause::Other;
     QString causeError; // the server's text for that cause
     // One line for each row whose value was refused: which row, which column, which value, why.
     QStringList refusedRows;
-    // Rows written, but held in the table otherwise than given: which column, given and stored.
+    // Rows written, but held in the table otherwise than given (which column, given and stored),
+    // or not to be found as given: the nurse checks them in the HIS.
     QStringList alteredRows;
+    // Edits and deletions not made because another workstation changed the row meanwhile.
+    QStringList changedRows;
     int unconfirmed = 0; // sent when the connection failed: stored or not, nobody knows yet
     // Edited rows that are no longer in the table (another workstation deleted them): no Save all
     // can write them. Filled whatever the cause; the cause is RowsGone when they are all that
@@ -78,10 +82,15 @@ public:
     // Takes rows out of the list and its change log without writing anything: for edited rows
     // whose table row is gone (SaveResult::goneRows).
     void takeOut(const QVector<quint64>& rows);
+    // Reads the patient's rows again (one round trip), so that the list shows the table's keys
+    // and values; what is not yet written stays in the list, but for edits and deletions of
+    // rows changed meanwhile, which are dropped.
+    void reload(TDSDM& dm);
 
     ClientDataSet pp_special_cds;
 
 private:
     Visit m_visit;
-    QSet<quint64> m_unconfirmed; // new rows sent when a connection failed: stored or not unknown
+    // New rows sent when a connection failed, with the values sent: stored or not, unknown.
+    UnconfirmedRows m_unconfirmed;
 };

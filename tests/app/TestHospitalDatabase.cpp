@@ -38,7 +38,9 @@ private slots:
     void valuesAreStoredAsGivenOrRefused_data();
     void valuesAreStoredAsGivenOrRefused();
     void saveAllShowsWhatTheHisStoredOtherwise();
-    void editTakenBackToTheRowAsItWasJustBefore();
+    void editOfARowChangedMeanwhileKeepsBoth();
+    void gridEditAndDeleteAfterAKeyMovingTrigger_data();
+    void gridEditAndDeleteAfterAKeyMovingTrigger();
     void writesTouchOnlyOurRows_data();
     void writesTouchOnlyOurRows();
 
@@ -121,14 +123,14 @@ void TestHospitalDatabase::recordsAVisit()
         // The start-up's own rows: snapshot keys, this computer, the access right, the build.
         QVERIFY(count("select count(*) from sys_var") > keysBefore + 30);
         QVERIFY(isSqlNull(value("select sys_value from sys_var where sys_name='depcode_ipd_rx'")));
-        QCOMPARE(value("select depcode from comdep where computer='WARD-PC1.HOSPITAL.LOCAL'")
-                     .toString(),
-                 QString("000"));
+        QCOMPARE(
+            value("select depcode from comdep where computer='WARD-PC1.HOSPITAL.LOCAL'").toString(),
+            QString("000"));
         QCOMPARE(value("select accessname from accessoperation where rightname='ADMIN'").toString(),
                  QString("Access_ADMIN"));
-        QCOMPARE(value("select sys_value from sys_var where sys_name='application_korvalen'")
-                     .toInt(),
-                 SessionValues::BuildNumber);
+        QCOMPARE(
+            value("select sys_value from sys_var where sys_name='application_korvalen'").toInt(),
+            SessionValues::BuildNumber);
         QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 3); // 1, 2 and 104
 
         auto* service = f.find<QComboBox>("cxLookupComboBox3");
@@ -159,8 +161,8 @@ void TestHospitalDatabase::recordsAVisit()
         for (int c = 0; c < expected[r].size(); ++c)
             QCOMPARE(rows.rows[r][c].toString(), expected[r][c].toString());
     QCOMPARE(count("select count(*) from pp_special"), 2 + 4 + 2);
-    QCOMPARE(count("select count(*) from pp_special_audit where pp_special_id > 104 and action='I'"),
-             2);
+    QCOMPARE(
+        count("select count(*) from pp_special_audit where pp_special_id > 104 and action='I'"), 2);
     QCOMPARE(count("select serial_no from serial where name='pp_special_id'"), 106);
 
     // A second start finds everything in place and adds nothing.
@@ -212,13 +214,13 @@ void TestHospitalDatabase::valuesAreStoredAsGivenOrRefused_data()
         QTest::addRow("%s: hn too long for VARCHAR(9)", m.constData())
             << mode << "hn" << QVariant("0000123456789") << false << false;
         QTest::addRow("%s: Thai into a TIS-620 column", m.constData())
-            << mode << "pp_special_text" << QVariant("พยาบาลสมศรี มีสุข ผู้สูงอายุ ปู่ ฤดี") << true
-            << true;
+            << mode << "pp_special_text" << QVariant("พยาบาลสมศรี มีสุข ผู้สูงอายุ ปู่ ฤดี") << true << true;
+        // Refused before sending, by the server's own conversion to the column's set.
         QTest::addRow("%s: Lao, which TIS-620 cannot hold", m.constData())
-            << mode << "pp_special_text" << QVariant("ສົມສີ") << false << true;
+            << mode << "pp_special_text" << QVariant("ສົມສີ") << false << false;
         QTest::addRow("%s: a date TIMESTAMP cannot hold", m.constData())
-            << mode << "last_update" << QVariant(QDateTime(QDate(1960, 1, 1), QTime(8, 0)))
-            << false << true;
+            << mode << "last_update" << QVariant(QDateTime(QDate(1960, 1, 1), QTime(8, 0))) << false
+            << false;
         QTest::addRow("%s: a year no date column holds", m.constData())
             << mode << "entry_datetime" << QVariant(QDateTime(QDate(12026, 1, 1), QTime(8, 0)))
             << false << false;
@@ -305,164 +307,270 @@ void TestHospitalDatabase::saveAllShowsWhatTheHisStoredOtherwise()
              QString("HN-000012345"));
 }
 
-void TestHospitalDatabase::editTakenBackToTheRowAsItWasJustBefore()
+namespace {
+// Makes the row with that pp_special_id the list's current row.
+void goToRow(ClientDataSet& ds, int id)
 {
-    // The nurse changes the staff of an earlier row to a code the TIS-620 column cannot hold;
-    // meanwhile another workstation changed the same row's staff and service. The loose server
-    // stores "?01": the edit is taken back to the row as it was just before it, with the other
-    // workstation's staff, not to the staff read at start-up.
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        ds.setRecNo(r);
+        if (ds.value("pp_special_id").toInt() == id)
+            return;
+    }
+    QFAIL(qPrintable(QString("no row %1 in the list").arg(id)));
+}
+} // namespace
+
+void TestHospitalDatabase::editOfARowChangedMeanwhileKeepsBoth()
+{
+    // The nurse changes the place of an earlier row; meanwhile another workstation changed the
+    // same row's staff and service. Her edit names every value she saw, so it changes nothing:
+    // she is told, the list then shows the row as the table holds it, and her next edit of it
+    // is saved beside the other workstation's.
     const ConnectionValues params = hospital(Loose, true);
     Connected program(params);
     ServiceList list;
     list.load(program.dm, Visit{Hn, "000000000000"});
     ClientDataSet& ds = list.pp_special_cds;
-    for (int r = 0; r < ds.rowCount(); ++r) {
-        ds.setRecNo(r);
-        if (ds.value("pp_special_id").toInt() == 104)
-            break;
-    }
-    QCOMPARE(ds.value("pp_special_id").toInt(), 104);
+    goToRow(ds, 104);
+    const QVariant placeBefore = ds.value("pp_special_service_place_type_id");
+    QVERIFY(placeBefore != 2);
     ds.edit();
-    ds.setValue("doctor", QString("ສ01"));
+    ds.setValue("pp_special_service_place_type_id", 2);
     ds.post();
     m_server->exec(m_database, "UPDATE pp_special SET doctor = '0003', pp_special_type_id = 902 "
                                "WHERE pp_special_id = 104");
     const SaveResult saved = list.saveAll(program.dm);
     QCOMPARE(saved.failed, 1);
-    QVERIFY2(saved.report().contains("pp_special_id 104") && saved.report().contains("doctor"),
+    QCOMPARE(saved.cause, SaveResult::Cause::RowsChanged);
+    QVERIFY2(saved.report().contains("pp_special_id 104") &&
+                 saved.report().contains("ถูกแก้ไขจากเครื่องอื่น"),
              qPrintable(saved.report()));
-    const DataPacket row = m_server->query(
-        m_database, "select doctor, pp_special_type_id from pp_special where pp_special_id = 104");
-    QCOMPARE(row.rows[0][0].toString(), QString("0003"));
-    QCOMPARE(row.rows[0][1].toInt(), 902);
+    const QString rowSql = "select doctor, pp_special_type_id, pp_special_service_place_type_id "
+                           "from pp_special where pp_special_id = 104";
+    QCOMPARE(m_server->query(m_database, rowSql).rows[0],
+             (QVector<QVariant>{"0003", 902, placeBefore}));
+
+    list.reload(program.dm);
+    QCOMPARE(list.unsavedCount(), 0);
+    goToRow(ds, 104);
+    QCOMPARE(ds.value("doctor").toString(), QString("0003"));
+    ds.edit();
+    ds.setValue("pp_special_service_place_type_id", 2);
+    ds.post();
+    const SaveResult again = list.saveAll(program.dm);
+    QCOMPARE(again.report(), QString());
+    QCOMPARE(m_server->query(m_database, rowSql).rows[0], (QVector<QVariant>{"0003", 902, 2}));
     QCOMPARE(count("select count(*) from pp_special"), 2 + 4); // no row gone, none added
+}
+
+void TestHospitalDatabase::gridEditAndDeleteAfterAKeyMovingTrigger_data()
+{
+    QTest::addColumn<bool>("returning");
+    QTest::newRow("RETURNING") << true;
+    QTest::newRow("read back") << false;
+}
+
+void TestHospitalDatabase::gridEditAndDeleteAfterAKeyMovingTrigger()
+{
+    // Another patient's rows stand at the ids our two new rows take; the HIS moves each new row
+    // to the next free id. After Save all the list shows the rows where the table holds them,
+    // so her delete and edit reach her own rows, and never the other patient's.
+    QFETCH(bool, returning);
+    const ConnectionValues params = hospital(Loose, true);
+    for (const int id : {500, 501})
+        m_server->exec(m_database,
+                       QString("INSERT INTO pp_special (pp_special_id, vn, hn, doctor, "
+                               "pp_special_type_id, entry_datetime) VALUES (%1, '000000000000', "
+                               "'000000779', '0002', 901, '2026-03-01 11:00:00')")
+                           .arg(id));
+    m_server->exec(m_database, "UPDATE serial SET serial_no = 499 WHERE name = 'pp_special_id'");
+    m_server->exec(m_database, "CREATE TRIGGER his_max BEFORE INSERT ON pp_special FOR EACH ROW "
+                               "SET NEW.pp_special_id = (SELECT MAX(pp_special_id) FROM "
+                               "pp_special) + 1");
+    const QString othersSql = "select * from pp_special where hn = '000000779'";
+    const DataPacket others = m_server->query(m_database, othersSql);
+    Connected program(params);
+    program.dm.DSDBConnection.allowInsertReturning(returning);
+    ServiceList list;
+    list.load(program.dm, Visit{Hn, "000000000000"});
+    ClientDataSet& ds = list.pp_special_cds;
+    const auto shownIds = [&ds] {
+        QSet<int> ids;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            ids << ds.value(r, ds.fieldIndex("pp_special_id")).toInt();
+        return ids;
+    };
+    const QSet<int> before = shownIds();
+    const QDateTime today(QDate(2026, 3, 4), QTime(0, 0));
+    list.addServices(program.dm, list.visit(), {2, 3}, ServiceEntry{"0001", 1, today});
+    const SaveResult saved = list.saveAll(program.dm);
+    QCOMPARE(saved.written, 2);
+    QCOMPARE(saved.alteredRows.size(), 2);
+    list.reload(program.dm);
+
+    // Her rows are where the HIS put them, 502 and 503; nothing is shown at 500 or 501.
+    QCOMPARE(shownIds(), before + QSet<int>({502, 503}));
+    goToRow(ds, 502);
+    ds.deleteRow();
+    goToRow(ds, 503);
+    ds.edit();
+    ds.setValue("doctor", "0003");
+    ds.post();
+    QCOMPARE(list.saveAll(program.dm).report(), QString());
+    QCOMPARE(m_server->query(m_database, othersSql).rows, others.rows);
+    QCOMPARE(count("select count(*) from pp_special where pp_special_id = 502"), 0);
+    QCOMPARE(value("select doctor from pp_special where pp_special_id = 503").toString(),
+             QString("0003"));
 }
 
 void TestHospitalDatabase::writesTouchOnlyOurRows_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("his");     // what the HIS has done to pp_special
-    QTest::addColumn<bool>("movesKey");   // its trigger moves a new row's key by 1000
-    QTest::addColumn<QString>("doctor");  // the staff code the nurse's row carries
-    QTest::addColumn<QString>("outcome"); // written, altered (written and told), refused
+    QTest::addColumn<bool>("clashes");    // other rows stand under the keys we send
+    QTest::addColumn<QString>("doctor");  // the staff code the nurses' rows carry
+    QTest::addColumn<int>("nurses");      // workstations saving the same patient and service
+    QTest::addColumn<bool>("returning");  // the server answers an INSERT with the row
+    QTest::addColumn<QString>("outcome"); // written, altered (told how), unproven, refused
     const struct
     {
         const char* name;
         const char* statements;
         bool changesEveryRow; // its trigger changes every new row
+        bool clashes;         // other workstations' rows can stand under our keys
     } shapes[] = {
-        {"no trigger", "", false},
-        {"a trigger that moves the key",
+        {"no trigger", "", false, false},
+        {"key + 1000",
          "CREATE TRIGGER his_move BEFORE INSERT ON pp_special FOR EACH ROW "
          "SET NEW.pp_special_id = NEW.pp_special_id + 1000",
-         true},
+         true, true},
+        {"key = max + 1",
+         "CREATE TRIGGER his_max BEFORE INSERT ON pp_special FOR EACH ROW "
+         "SET NEW.pp_special_id = (SELECT MAX(pp_special_id) FROM pp_special) + 1",
+         true, true},
         {"a trigger that rewrites the HN",
          "ALTER TABLE pp_special MODIFY hn VARCHAR(20) NULL;"
          "CREATE TRIGGER his_hn BEFORE INSERT ON pp_special FOR EACH ROW "
          "SET NEW.hn = CONCAT('HN-', NEW.hn)",
-         true},
-        {"a trigger that refuses DELETE",
-         "CREATE TRIGGER his_keep BEFORE DELETE ON pp_special FOR EACH ROW "
-         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'services are never deleted'",
-         false},
-        {"no primary key", "ALTER TABLE pp_special DROP PRIMARY KEY", false},
+         true, false},
+        {"no primary key", "ALTER TABLE pp_special DROP PRIMARY KEY", false, true},
     };
-    for (const QString& mode : {Loose, Strict57}) {
-        const bool strict = !mode.isEmpty();
-        for (const auto& shape : shapes) {
-            const bool plain = QByteArray(shape.name) == "no trigger";
-            QTest::addRow("%s, %s, ordinary value", strict ? "strict" : "loose", shape.name)
-                << mode << shape.statements << QByteArray(shape.name).contains("moves") << "0001"
-                << (shape.changesEveryRow ? "altered" : "written");
-            // Lao letters, which the TIS-620 column cannot hold: a loose server stores "?01".
-            QTest::addRow("%s, %s, a value the column cannot hold", strict ? "strict" : "loose",
-                          shape.name)
-                << mode << shape.statements << QByteArray(shape.name).contains("moves") << "ສ01"
-                << (strict || plain ? "refused" : "altered");
-        }
-    }
+    for (const QString& mode : {Loose, Strict57})
+        for (const auto& shape : shapes)
+            for (const int nurses : {1, 2})
+                for (const bool returning : {true, false})
+                    for (const char* doctor : {"0001", "ສ01"}) {
+                        // Lao letters, which the TIS-620 column cannot hold.
+                        const bool holds = QByteArray(doctor) == "0001";
+                        const char* outcome = !holds                   ? "refused"
+                                              : !shape.changesEveryRow ? "written"
+                                              : returning              ? "altered"
+                                                                       : "unproven";
+                        QTest::addRow("%s, %s, %s, %d nurse%s, %s",
+                                      mode.isEmpty() ? "loose" : "strict", shape.name,
+                                      holds ? "ordinary value" : "a value it cannot hold", nurses,
+                                      nurses > 1 ? "s" : "", returning ? "RETURNING" : "read back")
+                            << mode << shape.statements << shape.clashes << doctor << nurses
+                            << returning << outcome;
+                    }
 }
 
-// One new service saved beside another workstation's row on a hospital-shaped table that the
-// HIS has changed in one way. Whatever happens, no other row is deleted or changed, and what
-// the nurse is told is what the table holds afterwards.
+// New services saved by one or two workstations for the same patient, with other
+// workstations' rows beside them, on a hospital-shaped table that the HIS has changed in one
+// way. Whatever happens, no other row is changed or deleted, what each nurse is told is what
+// the table holds, and nothing she is told is saved is missing.
 void TestHospitalDatabase::writesTouchOnlyOurRows()
 {
     QFETCH(QString, mode);
     QFETCH(QString, his);
-    QFETCH(bool, movesKey);
+    QFETCH(bool, clashes);
     QFETCH(QString, doctor);
+    QFETCH(int, nurses);
+    QFETCH(bool, returning);
     QFETCH(QString, outcome);
     const ConnectionValues params = hospital(mode, true);
-    // Our row takes pp_special_id 500. The other workstation's row stands under the key a
-    // take-back by key would hit: 500 where the HIS moves our row away or the table has no key,
-    // else beside it.
-    const bool keyless = his.contains("DROP PRIMARY KEY");
-    const int otherId = movesKey || keyless ? 500 : 501;
-    m_server->exec(m_database,
-                   QString("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, doctor, "
-                           "pp_special_service_place_type_id, pp_special_type_id, entry_datetime, "
-                           "staff, update_datetime, export_flag) VALUES (%1, '000000000000', "
-                           "'000000778', '10669', '0002', 2, 901, '2026-03-01 11:00:00', 'his', "
-                           "'2026-03-01 11:00:00', 'N')")
-                       .arg(otherId));
+    // Our rows take pp_special_id 500 and 501; the other workstation's stand there too where
+    // nothing keeps them apart, else beside them.
+    for (const int id : {500, 501})
+        m_server->exec(m_database,
+                       QString("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
+                               "doctor, pp_special_service_place_type_id, pp_special_type_id, "
+                               "entry_datetime, staff, update_datetime, export_flag) VALUES (%1, "
+                               "'000000000000', '000000779', '10669', '0002', 2, 901, "
+                               "'2026-03-01 11:00:00', 'his', '2026-03-01 11:00:00', 'N')")
+                           .arg(clashes ? id : id + 2));
     m_server->exec(m_database, "UPDATE serial SET serial_no = 499 WHERE name = 'pp_special_id'");
     // Under the loose mode the table was made in (its zero-date defaults stay as they are).
     for (const QString& statement : his.split(';', Qt::SkipEmptyParts))
         m_server->exec(m_database, "SET STATEMENT sql_mode='' FOR " + statement);
-    const QString otherSql =
-        QString("select * from pp_special where pp_special_id = %1 and hn = '000000778'")
-            .arg(otherId);
-    const DataPacket otherBefore = m_server->query(m_database, otherSql);
-    QCOMPARE(otherBefore.rows.size(), 1);
+    const QString othersSql = "select * from pp_special where hn = '000000779' order by 1";
+    const DataPacket othersBefore = m_server->query(m_database, othersSql);
+    QCOMPARE(othersBefore.rows.size(), 2);
 
-    Connected program(params);
-    TDSDM& dm = program.dm;
-    dm.session.HospitalCode = "10669";
-    ServiceList list;
-    list.load(dm, Visit{Hn, "000000000000"});
-    const QDateTime when(QDate(2026, 3, 4), QTime(10, 20, 30, 456));
-    list.addService(dm, 2, ServiceEntry{doctor, 1, when});
-    const SaveResult saved = list.saveAll(dm);
-    const QString told = saved.report();
+    // Both workstations take their ids, then save: "Today", the same service and staff.
+    std::vector<std::unique_ptr<Connected>> programs;
+    std::vector<ServiceList> lists(nurses);
+    const QDateTime today(QDate(2026, 3, 4), QTime(0, 0));
+    for (int n = 0; n < nurses; ++n) {
+        programs.push_back(std::make_unique<Connected>(params));
+        TDSDM& dm = programs.back()->dm;
+        dm.DSDBConnection.allowInsertReturning(returning);
+        dm.session.HospitalCode = "10669";
+        lists[n].load(dm, Visit{Hn, "000000000000"});
+        lists[n].addService(dm, 2, ServiceEntry{doctor, 1, today});
+    }
+    QStringList told;
+    int saved = 0;
+    for (int n = 0; n < nurses; ++n) {
+        const SaveResult result = lists[n].saveAll(programs[n]->dm);
+        told << result.report();
+        saved += result.written;
+        QCOMPARE(result.written + result.failed, 1);
+        QCOMPARE(lists[n].unsavedCount(), outcome == "refused" ? 1 : 0);
+    }
 
-    // The other workstation's row is as it was, and the HIS's audit saw nothing done to it.
-    QCOMPARE(m_server->query(m_database, otherSql).rows, otherBefore.rows);
-    QCOMPARE(count(QString("select count(*) from pp_special_audit where pp_special_id = %1 "
-                           "and action in ('U', 'D')")
-                       .arg(otherId)),
-             0);
+    // The other workstation's rows are as they were, and the HIS's audit saw no row changed or
+    // deleted.
+    QCOMPARE(m_server->query(m_database, othersSql).rows, othersBefore.rows);
+    QCOMPARE(count("select count(*) from pp_special_audit where action in ('U', 'D')"), 0);
 
+    // Every row a nurse was told is saved is there: one for each.
     const DataPacket ours = m_server->query(
-        m_database, "select pp_special_id, hn, doctor from pp_special where entry_datetime "
-                    "between '2026-03-04 10:20:30' and '2026-03-04 10:20:31'");
-    if (outcome == "refused") {
-        QCOMPARE(ours.rows.size(), 0);
-        QCOMPARE(saved.failed, 1);
-        QCOMPARE(saved.written, 0);
-        QVERIFY2(told.startsWith("บันทึกไม่สำเร็จ 1 รายการ") && told.contains("doctor"),
-                 qPrintable(told));
-        QCOMPARE(list.unsavedCount(), 1); // still in the list, to be changed or deleted
-        return;
+        m_database, "select pp_special_id, hn, doctor from pp_special where entry_datetime = "
+                    "'2026-03-04 00:00:00' order by pp_special_id");
+    QCOMPARE(int(ours.rows.size()), saved);
+    QCOMPARE(saved, outcome == "refused" ? 0 : nurses);
+    for (int n = 0; n < nurses; ++n) {
+        const QString& text = told[n];
+        if (outcome == "written") {
+            QCOMPARE(text, QString());
+        } else if (outcome == "refused") {
+            QVERIFY2(text.startsWith("บันทึกไม่สำเร็จ 1 รายการ") && text.contains("doctor"),
+                     qPrintable(text));
+        } else if (outcome == "unproven") {
+            // Not shown as any row of the table: she is asked to look in the HIS.
+            QVERIFY2(text.startsWith("บันทึกแล้ว 1 รายการ") &&
+                         text.contains("กรุณาตรวจรายการนี้ในโปรแกรม HIS") &&
+                         !text.contains("ในตารางเป็น"),
+                     qPrintable(text));
+        } else {
+            // The server's own answer, said column by column, matches the table's row.
+            const QStringList columns{"pp_special_id", "hn", "doctor"};
+            const QStringList given{QString::number(500 + n), Hn, doctor};
+            bool found = false;
+            for (const QVector<QVariant>& row : ours.rows) {
+                bool all = true;
+                for (int c = 0; c < columns.size(); ++c) {
+                    const QString stored = row[c].toString();
+                    const QString line = QString("คอลัมน์ %1 ให้ไว้ \"%2\" ในตารางเป็น \"%3\"")
+                                             .arg(columns[c], given[c], stored);
+                    all = all && text.contains(line) == (stored != given[c]);
+                }
+                found = found || all;
+            }
+            QVERIFY2(found, qPrintable(text));
+        }
     }
-    QCOMPARE(ours.rows.size(), 1);
-    QCOMPARE(saved.failed, 0);
-    QCOMPARE(saved.written, 1);
-    QCOMPARE(list.unsavedCount(), 0);
-    // Every value the table holds otherwise than given is told, with both values; nothing else.
-    const QStringList columns{"pp_special_id", "hn", "doctor"};
-    const QStringList given{"500", Hn, doctor};
-    bool differs = false;
-    for (int c = 0; c < columns.size(); ++c) {
-        const QString stored = ours.rows[0][c].toString();
-        const QString line =
-            QString("คอลัมน์ %1 ให้ไว้ \"%2\" ในตารางเป็น \"%3\"").arg(columns[c], given[c], stored);
-        QVERIFY2(told.contains(line) == (stored != given[c]),
-                 qPrintable(columns[c] + ": " + told));
-        differs = differs || stored != given[c];
-    }
-    QCOMPARE(differs, outcome == "altered");
-    QCOMPARE(told.isEmpty(), outcome == "written");
 }
 
 QTEST_MAIN(TestHospitalDatabase)

@@ -35,6 +35,8 @@ private slots:
     void applyDeltaWritesValuesInBothModes();
     void failedConnectionEndsThePass();
     void insertWhoseReplyWasLostCountsAsWritten();
+    void lostReplyThenEditOrDelete_data();
+    void lostReplyThenEditOrDelete();
 
 private:
     // One database for every row of the value tables (building one per row takes long), with
@@ -60,7 +62,8 @@ private:
             server.exec("foreign_values", "INSERT INTO sys_var VALUES ('other', 'no')");
             const ConnectionValues p{"127.0.0.1", "his", "his-pass", "foreign_values",
                                      QString::number(server.port())};
-            return {p, [&server](const QString& sql) { return server.value("foreign_values", sql); }};
+            return {p,
+                    [&server](const QString& sql) { return server.value("foreign_values", sql); }};
         }
         m_valuesDb->exec("DELETE FROM sys_var");
         m_valuesDb->exec("INSERT INTO sys_var VALUES ('other', 'no')");
@@ -289,8 +292,9 @@ void TestQueryLayer::appliesModifiedDeletedAndKeyChangedRows()
         if (isCommandText(statement))
             writes << statement;
     QCOMPARE(writes.size(), 3);
-    QVERIFY2(writes[0].startsWith("UPDATE serial SET `serial_no` = 10 WHERE `name` = 'a'"),
-             qPrintable(writes[0]));
+    // Found by its key and every value it had, so that only the row as read can change.
+    QCOMPARE(writes[0], "UPDATE serial SET `serial_no` = 10 WHERE `name` = 'a' AND `serial_no` = 1 "
+                        "LIMIT 1");
     const DataPacket rows = db.query("select name, serial_no from serial order by name");
     QCOMPARE(rows.rows.size(), 2);
     QCOMPARE(rows.rows[0][0].toString(), QString("a"));
@@ -406,7 +410,7 @@ void TestQueryLayer::deletionOfRowGoneElsewhereIsDone()
             // Without a key, no row with its values may mean a changed row, not a deleted one.
             QCOMPARE(r.failed, 1);
             QCOMPARE(r.failures.size(), 1);
-            QCOMPARE(r.failures[0].reason, QString("The row to write was not found"));
+            QVERIFY(r.failures[0].changed);
             QCOMPARE(db.value("select txt from note").toString(), QString("y"));
         }
     }
@@ -515,7 +519,7 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
 
     // The server stores the rows, which go out together; the reply never comes back.
     proxy.dropReplyTo("VALUES (13,");
-    QSet<quint64> unconfirmed;
+    UnconfirmedRows unconfirmed;
     try {
         ApplyDelta(dm, ds.changeLog(), sql);
         QFAIL("a lost reply was reported as written");
@@ -523,7 +527,7 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
         QCOMPARE(e.result.written.size(), 0);
         QCOMPARE(e.result.unconfirmed.size(), 30);
         ds.acceptChanges(e.result.written);
-        unconfirmed = QSet<quint64>(e.result.unconfirmed.begin(), e.result.unconfirmed.end());
+        unconfirmed = e.result.unconfirmed;
     }
     QCOMPARE(db.value("select count(*) from pp_special").toInt(), 30);
     QCOMPARE(ds.changeCount(), 30);
@@ -541,12 +545,15 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
     QCOMPARE(r.altered.size(), 0);
     QStringList inserts = sent.filter(QRegularExpression("^INSERT"));
     QCOMPARE(inserts.size(), 3);
-    QCOMPARE(sent.size(), 1 + 3 * 3); // the read, then each insert with its warnings and read-back
+    // The read, then each insert with its warnings (and the row read back where the server
+    // does not answer the INSERT with the row).
+    QCOMPARE(sent.size(), 1 + 3 * (dm.DSDBConnection.insertReturning() ? 2 : 3));
     QCOMPARE(db.value("select count(*) from pp_special").toInt(), 30);
     QCOMPARE(db.value("select count(distinct pp_special_id) from pp_special").toInt(), 30);
 
-    // A row under our key with other values is someone else's: never counted as ours, never
-    // changed, and said with what the table holds.
+    // A row under our key with other values is someone else's: ours was not stored there, so it
+    // is sent again and the server's answer decides (here: the key is taken). Never counted as
+    // ours, never changed.
     db.exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (121, '000054321')");
     ClientDataSet other;
     other.load(QueryData(dm, sql + " limit 0"));
@@ -554,16 +561,73 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
     other.setValue("pp_special_id", 121);
     other.setValue("hn", "000012345");
     other.post();
-    const ApplyResult clash = ApplyDelta(dm, other.changeLog(), sql);
-    QCOMPARE(clash.failed, 1);
-    QVERIFY2(clash.firstError.contains("Duplicate entry"), qPrintable(clash.firstError));
-    const quint64 id = other.changeLog().changes.first().id;
-    const ApplyResult found = ApplyDelta(dm, other.changeLog(), sql, {id});
-    QCOMPARE(found.altered.size(), 1);
-    QCOMPARE(found.altered.first().stored.first().column, QString("hn"));
-    QCOMPARE(found.altered.first().stored.first().stored.toString(), QString("000054321"));
+    const Change lost = other.changeLog().changes.first();
+    const ApplyResult found = ApplyDelta(dm, other.changeLog(), sql, {{lost.id, lost.current}});
+    QCOMPARE(found.written.size(), 0);
+    QCOMPARE(found.altered.size(), 0);
+    QCOMPARE(found.failed, 1);
+    QVERIFY2(found.firstError.contains("Duplicate entry"), qPrintable(found.firstError));
     QCOMPARE(db.value("select hn from pp_special where pp_special_id = 121").toString(),
              QString("000054321"));
+}
+
+void TestQueryLayer::lostReplyThenEditOrDelete_data()
+{
+    QTest::addColumn<bool>("keyed");
+    QTest::addColumn<bool>("stored");  // the lost INSERT reached the table
+    QTest::addColumn<QString>("then"); // what the nurse did to the row before the next try
+    for (const bool keyed : {true, false})
+        for (const bool stored : {true, false})
+            for (const char* then : {"edit", "delete"})
+                QTest::addRow("%s, %s, %s", keyed ? "keyed" : "no key",
+                              stored ? "stored" : "not stored", then)
+                    << keyed << stored << QString(then);
+}
+
+// A new row whose reply was lost, then changed or deleted in the list: the next Save all finds
+// whether it is in the table by the values sent, and her edit or delete is done on that row.
+void TestQueryLayer::lostReplyThenEditOrDelete()
+{
+    QFETCH(bool, keyed);
+    QFETCH(bool, stored);
+    QFETCH(QString, then);
+    TestDatabase db;
+    if (!keyed)
+        db.exec("ALTER TABLE pp_special DROP PRIMARY KEY");
+    // Another workstation's row beside ours (under the same id where nothing keeps them apart).
+    db.exec(QString("INSERT INTO pp_special (pp_special_id, hn, doctor) VALUES (%1, '000054321', "
+                    "'0009')")
+                .arg(keyed ? 12 : 11));
+    Session s(db);
+    const QString sql = "select * from pp_special where hn=\"000012345\"";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    addRows(ds, 1);
+    const Change sent = ds.changeLog().changes.first();
+    if (stored) // what the lost INSERT did
+        db.exec("INSERT INTO pp_special (pp_special_id, vn, hn, doctor, pp_special_type_id, "
+                "entry_datetime) VALUES (11, '000000000000', '000012345', '0001', 901, "
+                "'2026-03-04 10:20:30')");
+    ds.setRecNo(0);
+    if (then == "edit") {
+        ds.edit();
+        ds.setValue("doctor", "0002");
+        ds.post();
+    } else {
+        ds.deleteRow();
+    }
+    const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql, {{sent.id, sent.current}});
+    QCOMPARE(r.failed, 0);
+    QVERIFY(r.unconfirmed.isEmpty());
+    const int ours = then == "edit" ? 1 : 0;
+    QCOMPARE(db.value("select count(*) from pp_special where hn='000012345'").toInt(), ours);
+    if (ours)
+        QCOMPARE(db.value("select doctor from pp_special where hn='000012345'").toString(),
+                 QString("0002"));
+    // The other workstation's row is untouched, whether the table has a key or not.
+    QCOMPARE(db.value("select doctor from pp_special where hn='000054321'").toString(),
+             QString("0009"));
+    QCOMPARE(db.value("select count(*) from pp_special").toInt(), 1 + ours);
 }
 
 QTEST_GUILESS_MAIN(TestQueryLayer)
