@@ -305,6 +305,12 @@ void TestHospitalDatabase::saveAllShowsWhatTheHisStoredOtherwise()
     QCOMPARE(f.window().serviceList().pp_special_cds.changeCount(), 0); // written: not sent again
     QCOMPARE(value("select hn from pp_special where pp_special_id = 105").toString(),
              QString("HN-000012345"));
+    // The list was read again: it shows the patient's rows as the table holds them, and the row
+    // the HIS gave another HN is no longer among them.
+    const ClientDataSet& ds = f.window().serviceList().pp_special_cds;
+    QCOMPARE(ds.rowCount(), count("select count(*) from pp_special where hn = '000012345'"));
+    for (int r = 0; r < ds.rowCount(); ++r)
+        QVERIFY(ds.value(r, ds.fieldIndex("pp_special_id")).toInt() != 105);
 }
 
 namespace {

@@ -35,6 +35,9 @@ private slots:
     void applyDeltaWritesValuesInBothModes();
     void failedConnectionEndsThePass();
     void insertWhoseReplyWasLostCountsAsWritten();
+    void rowsWithExactValuesAreEditedAndDeleted();
+    void numbersOutsideTheColumnAreRefusedBeforeSending_data();
+    void numbersOutsideTheColumnAreRefusedBeforeSending();
     void lostReplyThenEditOrDelete_data();
     void lostReplyThenEditOrDelete();
 
@@ -569,6 +572,77 @@ void TestQueryLayer::insertWhoseReplyWasLostCountsAsWritten()
     QVERIFY2(found.firstError.contains("Duplicate entry"), qPrintable(found.firstError));
     QCOMPARE(db.value("select hn from pp_special where pp_special_id = 121").toString(),
              QString("000054321"));
+}
+
+void TestQueryLayer::rowsWithExactValuesAreEditedAndDeleted()
+{
+    // Values that come back exactly as stored, so that a row named by all of them is found:
+    // microseconds, bits, a decimal's scale. A FLOAT is left out of the condition.
+    TestDatabase db;
+    db.exec("CREATE TABLE exact (id INT PRIMARY KEY, at DATETIME(6), stamp TIMESTAMP(6) NULL, "
+            "flags BIT(5), amount DECIMAL(8,3), ratio FLOAT, note VARCHAR(10))");
+    db.exec("INSERT INTO exact VALUES (1, '2026-03-04 10:20:30.123456', "
+            "'2026-03-04 10:20:30.000001', b'10101', 12.500, 0.1, 'a'), "
+            "(2, '2026-03-04 10:20:30.5', NULL, b'1', -0.125, 1.3, 'b')");
+    Session s(db);
+    const QString sql = "select * from exact order by id";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    QCOMPARE(ds.value(0, ds.fieldIndex("at")).toString(), QString("2026-03-04 10:20:30.123456"));
+    QCOMPARE(ds.value(0, ds.fieldIndex("flags")).toULongLong(), 21ull);
+    QCOMPARE(ds.value(1, ds.fieldIndex("at")).toDateTime().time().msec(), 500);
+    editRow(ds, 0, "note", "edited");
+    ds.setRecNo(1);
+    ds.deleteRow();
+    const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(r.written.size(), 2);
+    QCOMPARE(db.value("select note from exact where id = 1").toString(), QString("edited"));
+    QCOMPARE(db.value("select count(*) from exact").toInt(), 1);
+    for (const QString& statement : s.sent)
+        QVERIFY2(!statement.contains("`ratio`"), qPrintable(statement));
+}
+
+void TestQueryLayer::numbersOutsideTheColumnAreRefusedBeforeSending_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("TINYINT 127") << "tiny" << QVariant(127) << true;
+    QTest::newRow("TINYINT 128") << "tiny" << QVariant(128) << false;
+    QTest::newRow("TINYINT UNSIGNED 255") << "utiny" << QVariant(255) << true;
+    QTest::newRow("TINYINT UNSIGNED -1") << "utiny" << QVariant(-1) << false;
+    QTest::newRow("DECIMAL(5,2) 999.99") << "amount" << QVariant("999.99") << true;
+    QTest::newRow("DECIMAL(5,2) -999.99") << "amount" << QVariant("-999.99") << true;
+    QTest::newRow("DECIMAL(5,2) 1000") << "amount" << QVariant("1000") << false;
+    QTest::newRow("DECIMAL(5,2) 1.005") << "amount" << QVariant("1.005") << false;
+    QTest::newRow("DECIMAL(5,2) 1.500") << "amount" << QVariant("1.500") << true;
+}
+
+void TestQueryLayer::numbersOutsideTheColumnAreRefusedBeforeSending()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, fits);
+    TestDatabase db;
+    db.exec("CREATE TABLE num (id INT PRIMARY KEY, tiny TINYINT, utiny TINYINT UNSIGNED, "
+            "amount DECIMAL(5,2))");
+    Session s(db);
+    const QString sql = "select * from num";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    ds.append();
+    ds.setValue("id", 1);
+    ds.setValue(column, value);
+    ds.post();
+    const ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, fits ? 0 : 1);
+    QCOMPARE(s.sent.filter(QRegularExpression("^INSERT")).isEmpty(), !fits);
+    if (fits)
+        QCOMPARE(db.value("select " + column + " + 0 = " + value.toString() + " from num").toInt(),
+                 1);
+    else
+        QCOMPARE(r.failures.first().column, column);
 }
 
 void TestQueryLayer::lostReplyThenEditOrDelete_data()
