@@ -224,9 +224,12 @@ QVector<quint64> ClientDataSet::reload(const DataPacket& packet)
 
     load(packet);
     emit aboutToReset();
-    const auto sameRow = [this](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+    // A value never set (a row inserted here and not read since) names nothing.
+    const auto sameRow = [this](const QVector<QVariant>& loaded,
+                                const QVector<QVariant>& original) {
         for (int c = 0; c < m_columns.size(); ++c)
-            if (DbConnection::literal(a.value(c)) != DbConnection::literal(b.value(c)))
+            if (!isUnset(original.value(c)) &&
+                DbConnection::literal(loaded.value(c)) != DbConnection::literal(original.value(c)))
                 return false;
         return true;
     };

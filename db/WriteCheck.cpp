@@ -300,8 +300,10 @@ QString WriteCheck::keyCondition(const QVector<QVariant>& values) const
 QString WriteCheck::wholeRowCondition(const QVector<QVariant>& values) const
 {
     QStringList parts;
+    // A column never set (of a row we inserted and never read) holds what the table gave it,
+    // which we do not know: the values given and the key name the row.
     for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].type != FieldType::Float)
+        if (m_columns[i].type != FieldType::Float && !isUnset(values.value(i)))
             parts << sentValueCondition(m_columns[i], values.value(i));
     return parts.join(QStringLiteral(" AND "));
 }
@@ -678,6 +680,8 @@ bool WriteCheck::holdsOriginal(const DataPacket& rows, int row, const Change& ch
 {
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].type == FieldType::Float)
+            continue;
+        if (isUnset(change.original.value(i)))
             continue;
         const int at = rows.columnIndex(m_columns[i].name);
         if (at < 0 || !sameStoredValue(m_columns[i], change.original.value(i), rows.rows[row][at]))

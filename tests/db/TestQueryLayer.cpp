@@ -36,6 +36,7 @@ private slots:
     void failedConnectionEndsThePass();
     void insertWhoseReplyWasLostCountsAsWritten();
     void rowsWithExactValuesAreEditedAndDeleted();
+    void rowJustWrittenIsEditedByTheValuesGiven();
     void numbersOutsideTheColumnAreRefusedBeforeSending_data();
     void numbersOutsideTheColumnAreRefusedBeforeSending();
     void lostReplyThenEditOrDelete_data();
@@ -601,6 +602,27 @@ void TestQueryLayer::rowsWithExactValuesAreEditedAndDeleted()
     QCOMPARE(db.value("select count(*) from exact").toInt(), 1);
     for (const QString& statement : s.sent)
         QVERIFY2(!statement.contains("`ratio`"), qPrintable(statement));
+}
+
+void TestQueryLayer::rowJustWrittenIsEditedByTheValuesGiven()
+{
+    // A new row written and then edited in the same list, not read since: the columns it never
+    // set hold the table's defaults, which the edit does not name.
+    TestDatabase db;
+    db.exec("ALTER TABLE pp_special ALTER COLUMN dest_hospcode SET DEFAULT '99999'");
+    Session s(db);
+    const QString sql = "select * from pp_special";
+    ClientDataSet ds;
+    ds.load(QueryData(s.dm, sql));
+    addRows(ds, 1);
+    ApplyResult r = ApplyDelta(s.dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 0);
+    ds.acceptChanges(r.written);
+    editRow(ds, 0, "doctor", "0002");
+    r = ApplyDelta(s.dm, ds.changeLog(), sql);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(db.value("select doctor from pp_special where pp_special_id = 11").toString(),
+             QString("0002"));
 }
 
 void TestQueryLayer::numbersOutsideTheColumnAreRefusedBeforeSending_data()
