@@ -299,12 +299,14 @@ void DeltaWriter::takeChanges(const ChangeLog& log, const UnconfirmedRows& uncon
 {
     m_changes = log.changes;
     m_settled.fill(false, m_changes.size());
+    // Each stays unconfirmed until it is found not stored, or its change is written.
+    m_result.unconfirmed = unconfirmed;
     QHash<quint64, QVector<QVariant>> stored;
-    if (!unconfirmed.isEmpty()) {
-        m_result.unconfirmed = unconfirmed; // until the read answers
+    if (!unconfirmed.isEmpty())
         stored = m_check.findStored(m_db, unconfirmed);
-        m_result.unconfirmed.clear();
-    }
+    for (auto it = unconfirmed.constBegin(); it != unconfirmed.constEnd(); ++it)
+        if (!stored.contains(it.key()))
+            m_result.unconfirmed.remove(it.key());
     QSet<quint64> inLog;
     for (int i = 0; i < m_changes.size(); ++i) {
         Change& change = m_changes[i];
@@ -322,6 +324,7 @@ void DeltaWriter::takeChanges(const ChangeLog& log, const UnconfirmedRows& uncon
         if (same) {
             m_settled[i] = true;
             m_result.written << change.id;
+            m_result.unconfirmed.remove(change.id);
             continue;
         }
         change.kind = ChangeKind::Modified;
@@ -372,6 +375,7 @@ void DeltaWriter::settle(int i, WriteCheck::Outcome outcome)
     if (outcome == WriteCheck::Outcome::Altered)
         m_result.altered << m_failures[i];
     m_result.written << m_changes[i].id;
+    m_result.unconfirmed.remove(m_changes[i].id);
 }
 
 void DeltaWriter::judge(int i, const QVector<StatementResult>& answers, int from, int to)

@@ -64,6 +64,8 @@ struct ApplyResult
     // Taken by the server, but the table holds them otherwise than given, or they cannot be
     // shown to be there as given (they stay so: nothing is sent to repair them).
     QVector<FailedChange> altered;
+    // Those still unconfirmed: sent now and unanswered, or found stored before and not yet
+    // brought to what the nurse has since made of them.
     UnconfirmedRows unconfirmed;
 };
 
