@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -132,11 +131,6 @@ QString LiveWait::refusalText()
 
 void LiveWait::wait(const std::function<void()>& call)
 {
-    // Other threads (a second connection opened side by side) wait as they are.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        call();
-        return;
-    }
     // A call made while another waits (a posted call run meanwhile) would queue behind it on the
     // one thread of calls, and the windows would stand still until both had ended: refused.
     if (m_waiting)

@@ -1,7 +1,9 @@
 #pragma once
 // Calls that wait for the database server's answer. Without a waiter they run where they are
 // made, and the thread waits with them; the windows' floor gives one that keeps the windows
-// painting meanwhile.
+// painting meanwhile. The waiter serves the thread that installed it: a call made on any other
+// thread (work sent early, a connection opened side by side) runs in place and never touches the
+// waiter, so the waiter can be taken away while such a call runs.
 #include <functional>
 
 namespace ServerWait {
@@ -10,7 +12,7 @@ using Call = std::function<void()>;
 // Runs the call and returns when it has ended, passing on what it throws.
 using Waiter = std::function<void(const Call& call)>;
 
-// Installs how calls wait; an empty waiter runs them in place.
+// Installs how the calling thread's calls wait; an empty waiter runs them in place.
 void setWaiter(Waiter waiter);
 void run(const Call& call);
 
