@@ -2,6 +2,10 @@
 # and plugin folders copied beside the programs in bin/, and the installer (CPack with NSIS).
 
 target_sources(korvalen-app PRIVATE ${CMAKE_SOURCE_DIR}/app/Korvalen.rc)
+# The resource compiler reports no header dependencies: without this, a new build number would
+# leave the version that Windows shows (File Properties, inventories) at the old one.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/app/Korvalen.rc PROPERTIES
+    OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/generated/KorvalenVersion.h)
 
 # What the programs load at run time, as "destination folder|file" pairs ("." is the program's
 # own folder). Qt finds its plugins in folders beside the program; Connector/C finds its client
