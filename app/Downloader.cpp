@@ -118,6 +118,13 @@ std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url)
     std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
 
     bool stalled = false;
+    bool tooLarge = false;
+    const auto limit = [&](qint64 bytes) {
+        if (bytes <= m_maxBytes || tooLarge)
+            return;
+        tooLarge = true;
+        reply->abort();
+    };
     QEventLoop loop;
     QTimer stall;
     stall.setSingleShot(true);
@@ -130,15 +137,18 @@ std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url)
     bool wanted = false;
     connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
         stall.start();
-        if (wanted || !isSuccess(statusOf(*reply)))
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            limit(length.toLongLong());
+        if (tooLarge || wanted || !isSuccess(statusOf(*reply)))
             return;
         wanted = true;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         emit workBegin(WorkMode::Read, length.isValid() ? length.toLongLong() : 0);
     });
     connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 received) {
         stall.start();
-        if (wanted)
+        limit(received);
+        if (wanted && !tooLarge)
             emit work(WorkMode::Read, received);
     });
     connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -149,6 +159,10 @@ std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url)
     if (stalled)
         throw Error(QStringLiteral("Download failed, no data arrived for %1 s: %2")
                         .arg(m_stallTimeoutMs / 1000.0)
+                        .arg(shownAddress(url)));
+    if (tooLarge)
+        throw Error(QStringLiteral("Download failed, the file is larger than %1 bytes: %2")
+                        .arg(m_maxBytes)
                         .arg(shownAddress(url)));
     return reply;
 }

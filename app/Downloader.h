@@ -25,14 +25,22 @@ class Downloader : public QObject
 public:
     static constexpr int DefaultStallTimeoutMs = 60000;
     static constexpr int MaxRedirects = 5;
+    // A setup program is tens of megabytes; what is held in memory stays bounded whatever the
+    // server sends.
+    static constexpr qint64 DefaultMaxBytes = qint64(256) * 1024 * 1024;
 
     // stallTimeoutMs: how long the transfer may go without any byte arriving.
     explicit Downloader(int stallTimeoutMs = DefaultStallTimeoutMs, QObject* parent = nullptr);
 
+    // The most bytes an answer may have: a larger one (announced, or as it arrives) is broken
+    // off and get() fails.
+    void setMaxBytes(qint64 maxBytes) { m_maxBytes = maxBytes; }
+
     // The whole body of a successful (2xx) answer, after following at most MaxRedirects
     // redirects to http or https (never from https down to http). Throws Error, with the reason
     // and the address in its text, when the address is not http or https (nothing is sent
-    // then), on a network failure, an error status, a refused redirect, or a stall.
+    // then), on a network failure, an error status, a refused redirect, a stall, or an answer
+    // larger than the most allowed.
     QByteArray get(const QString& address);
 
 signals:
@@ -47,4 +55,5 @@ private:
 
     QNetworkAccessManager m_manager;
     int m_stallTimeoutMs;
+    qint64 m_maxBytes = DefaultMaxBytes;
 };

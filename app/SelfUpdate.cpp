@@ -36,6 +36,9 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
+// A signature file is 64 bytes; anything much larger is not one, and is not held.
+constexpr qint64 SignatureMaxBytes = 4096;
+
 // The signature's address: ".sig" after the path of the updater's address, so a query or a
 // fragment stays where it was.
 QString signatureAddressOf(const QString& address)
@@ -52,6 +55,7 @@ QString signatureFailure(const QString& address, const QByteArray& updater,
     QByteArray signature;
     try {
         Downloader download;
+        download.setMaxBytes(SignatureMaxBytes);
         signature = download.get(signatureAddressOf(address));
     } catch (const Error& e) {
         return QStringLiteral("no signature file (%1)").arg(e.text());

@@ -29,6 +29,8 @@ private slots:
     void fetchesWholeBody();
     void reportsFailure_data();
     void reportsFailure();
+    void refusesAnswerLargerThanTheMost_data();
+    void refusesAnswerLargerThanTheMost();
     void refusesAddressesOtherThanHttp_data();
     void refusesAddressesOtherThanHttp();
 
@@ -103,6 +105,41 @@ void TestDownloader::fetchesWholeBody()
     QVERIFY(!done.isEmpty());
     QCOMPARE(done.last(), qint64(body.size()));
     QCOMPARE(server->pathsAsked(), requests);
+}
+
+void TestDownloader::refusesAnswerLargerThanTheMost_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("known size, exactly the most") << "/file" << qint64(300000) << true;
+    QTest::newRow("known size, one byte over") << "/file" << qint64(299999) << false;
+    QTest::newRow("chunked, over as it arrives") << "/chunked" << qint64(100000) << false;
+    QTest::newRow("until closed, over as it arrives") << "/until-close" << qint64(100000) << false;
+}
+
+void TestDownloader::refusesAnswerLargerThanTheMost()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, maxBytes);
+    QFETCH(bool, taken);
+    Downloader http;
+    http.setMaxBytes(maxBytes);
+    qint64 progress = 0;
+    connect(&http, &Downloader::work, this, [&](WorkMode, qint64 count) { progress = count; });
+    if (taken) {
+        QCOMPARE(http.get(server->url(path)), body);
+        return;
+    }
+    try {
+        http.get(server->url(path));
+        QFAIL("an answer larger than the most was taken");
+    } catch (const Error& e) {
+        QCOMPARE(e.text(), QString("Download failed, the file is larger than %1 bytes: %2")
+                               .arg(maxBytes)
+                               .arg(server->url(path)));
+    }
+    QVERIFY(progress <= maxBytes);
 }
 
 void TestDownloader::reportsFailure_data()
