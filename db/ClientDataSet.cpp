@@ -184,6 +184,13 @@ ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent) {}
 void ClientDataSet::load(const DataPacket& packet)
 {
     emit aboutToReset();
+    fill(packet);
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    endReset(DataSetState::Browse);
+}
+
+void ClientDataSet::fill(const DataPacket& packet)
+{
     m_columns = packet.columns;
     m_rows.clear();
     m_rows.reserve(packet.rows.size());
@@ -197,8 +204,6 @@ void ClientDataSet::load(const DataPacket& packet)
     }
     m_deleted.clear();
     m_editBackup.clear();
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    endReset(DataSetState::Browse);
 }
 
 QVector<quint64> ClientDataSet::reload(const DataPacket& packet)
@@ -222,8 +227,8 @@ QVector<quint64> ClientDataSet::reload(const DataPacket& packet)
               [](const Pending& a, const Pending& b) { return a.logSeq < b.logSeq; });
     const int current = m_current;
 
-    load(packet);
     emit aboutToReset();
+    fill(packet);
     // A value never set (a row inserted here and not read since) names nothing.
     const auto sameRow = [this](const QVector<QVariant>& loaded,
                                 const QVector<QVariant>& original) {

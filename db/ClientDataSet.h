@@ -105,6 +105,8 @@ signals:
 
 private:
     void endReset(DataSetState state);
+    // Columns and rows from the packet, as loaded; no log, no signals.
+    void fill(const DataPacket& packet);
     enum class RowStatus { Unchanged, Inserted, Modified };
     struct Row
     {

@@ -63,8 +63,7 @@ FieldType fieldType(const MYSQL_FIELD& f)
     }
 }
 
-QVariant toValue(const Column& column, bool isUnsigned, bool bitField, const char* data,
-                 unsigned long length)
+QVariant toValue(const Column& column, bool bitField, const char* data, unsigned long length)
 {
     if (!data)
         return sqlNull();
@@ -80,7 +79,7 @@ QVariant toValue(const Column& column, bool isUnsigned, bool bitField, const cha
                 bits = (bits << 8) | quint8(byte);
             return QVariant(bits);
         }
-        return isUnsigned ? QVariant(bytes.toULongLong()) : QVariant(bytes.toLongLong());
+        return column.isUnsigned ? QVariant(bytes.toULongLong()) : QVariant(bytes.toLongLong());
     case FieldType::Float:
         return bytes.toDouble();
     case FieldType::Date: {
@@ -227,8 +226,7 @@ void DbConnection::open()
 void DbConnection::openEarly(const QStringList& reads, const DbConnection* alongside)
 {
     settle(false);
-    const std::shared_future<void> other =
-        alongside ? alongside->m_early : std::shared_future<void>();
+    const std::shared_future<void> other = alongside ? alongside->m_early : std::shared_future<void>();
     if (!m_mysql)
         startEarly(true, reads, other);
     else if (!reads.isEmpty())
@@ -608,7 +606,6 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
     const MYSQL_FIELD* fields = mysql_fetch_fields(result);
     MY_CHARSET_INFO charset{};
     mysql_get_character_set_info(m_mysql, &charset);
-    QVector<bool> isUnsigned(static_cast<qsizetype>(count));
     QVector<bool> isBit(static_cast<qsizetype>(count));
     packet.columns.reserve(int(count));
     for (unsigned int i = 0; i < count; ++i) {
@@ -624,7 +621,6 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
         c.integerBytes = integerBytes(fields[i].type);
         c.timestamp = fields[i].type == MYSQL_TYPE_TIMESTAMP;
         c.decimals = int(fields[i].decimals);
-        isUnsigned[int(i)] = c.isUnsigned;
         isBit[int(i)] = fields[i].type == MYSQL_TYPE_BIT;
         packet.columns.append(c);
     }
@@ -633,8 +629,7 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
         const unsigned long* lengths = mysql_fetch_lengths(result);
         QVector<QVariant> values(static_cast<qsizetype>(count));
         for (unsigned int i = 0; i < count; ++i)
-            values[int(i)] = toValue(packet.columns[int(i)], isUnsigned[int(i)], isBit[int(i)],
-                                     row[i], lengths[i]);
+            values[int(i)] = toValue(packet.columns[int(i)], isBit[int(i)], row[i], lengths[i]);
         packet.rows.append(std::move(values));
     }
     if (affected)

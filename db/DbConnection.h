@@ -232,8 +232,8 @@ private:
     QHash<QString, QString> m_options;
     std::atomic<unsigned long> m_serverVersion{0}; // 100511 for MariaDB 10.5.11, 80036, ...
     bool m_returningAllowed = true;
-    std::atomic<bool> m_wanted{
-        false};                  // opened explicitly: ensureAlive() may open it again when lost
+    // Opened explicitly: ensureAlive() may open it again when lost.
+    std::atomic<bool> m_wanted{false};
     QString m_lost;              // why the connection went down, for the statements that follow
     unsigned int m_warnings = 0; // of the last statement read
     qint64 m_idleLimitSeconds = 28800; // how long the server keeps a quiet session
@@ -243,6 +243,6 @@ private:
     std::atomic<bool> m_inUse{false};
     std::shared_future<void> m_early; // the work started early, while it may run
     EarlyOpen m_earlyOpen;
-    QStringList m_earlyReads; // sent early, their answers not yet taken
+    QStringList m_earlyReads;          // sent early, their answers not yet taken
     EarlyAnswers m_earlyAnswers;
 };

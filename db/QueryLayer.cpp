@@ -348,9 +348,10 @@ void DeltaWriter::takeChanges(const ChangeLog& log, const UnconfirmedRows& uncon
 
 void DeltaWriter::refuseBeforeSending()
 {
-    const QVector<bool> refused = m_check.refuseBeforeSending(m_db, m_changes, m_failures);
+    const QVector<bool> refused =
+        m_check.refuseBeforeSending(m_db, m_changes, m_settled, m_failures);
     for (int i = 0; i < m_changes.size(); ++i)
-        if (refused[i] && !m_settled[i]) {
+        if (refused[i]) {
             m_settled[i] = true;
             m_failed << i;
         }

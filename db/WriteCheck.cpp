@@ -89,7 +89,7 @@ bool sameStoredValue(const Column& column, const QVariant& ours, const QVariant&
     case FieldType::Integer64: {
         if (ours.metaType().id() == QMetaType::Bool)
             return stored.toString() == (ours.toBool() ? QLatin1String("1") : QLatin1String("0"));
-        return plainDecimal(ours.toString()) == plainDecimal(stored.toString());
+        [[fallthrough]];
     }
     case FieldType::Decimal:
         return plainDecimal(ours.toString()) == plainDecimal(stored.toString());
@@ -389,6 +389,7 @@ QStringList WriteCheck::statements(const Change& change) const
 }
 
 QVector<bool> WriteCheck::refuseBeforeSending(DbConnection& db, const QVector<Change>& changes,
+                                              const QVector<bool>& skip,
                                               QVector<FailedChange>& failures) const
 {
     QVector<bool> refused(changes.size(), false);
@@ -403,23 +404,19 @@ QVector<bool> WriteCheck::refuseBeforeSending(DbConnection& db, const QVector<Ch
         note(changes[c], failure);
     };
     for (int c = 0; c < changes.size(); ++c)
-        for (const int i : sentColumns(changes[c])) {
+        for (const int i : skip[c] ? QVector<int>() : sentColumns(changes[c])) {
             const QString why = valueRefusal(m_columns[i], changes[c].current.value(i));
             if (!why.isEmpty()) {
                 refuse(c, i, why);
                 break;
             }
         }
-    QVector<Change> asked;
-    QVector<int> at;
+    QVector<bool> asked(changes.size());
     for (int c = 0; c < changes.size(); ++c)
-        if (!refused[c]) {
-            asked << changes[c];
-            at << c;
-        }
-    for (const auto& [c, column] : unstorableText(db, asked))
-        if (!refused[at[c]])
-            refuse(at[c], column,
+        asked[c] = !skip[c] && !refused[c];
+    for (const auto& [c, column] : unstorableText(db, changes, asked))
+        if (!refused[c])
+            refuse(c, column,
                    QStringLiteral("มีอักขระที่ชุดอักขระของคอลัมน์เก็บไม่ได้ จึงไม่ได้ส่งไปบันทึก\r"
                                   "Incorrect string value for column '%1'")
                        .arg(m_columns[column].name));
@@ -427,12 +424,13 @@ QVector<bool> WriteCheck::refuseBeforeSending(DbConnection& db, const QVector<Ch
 }
 
 QVector<std::pair<int, int>> WriteCheck::unstorableText(DbConnection& db,
-                                                        const QVector<Change>& changes) const
+                                                        const QVector<Change>& changes,
+                                                        const QVector<bool>& asked) const
 {
     // Only text beyond ASCII needs asking: every character set holds ASCII.
     QVector<std::pair<int, int>> candidates;
     for (int c = 0; c < changes.size(); ++c)
-        for (const int i : sentColumns(changes[c])) {
+        for (const int i : asked[c] ? sentColumns(changes[c]) : QVector<int>()) {
             const QVariant& v = changes[c].current.value(i);
             if (m_columns[i].type != FieldType::Text || v.metaType().id() != QMetaType::QString)
                 continue;
@@ -653,9 +651,17 @@ WriteCheck::Outcome WriteCheck::judgeEdit(const Change& change,
         if (differences(done, before, 0).isEmpty())
             return Outcome::Written;
     }
+    return changedElsewhere(QStringLiteral("จึงไม่ได้บันทึกการแก้ไขนี้"), failure);
+}
+
+WriteCheck::Outcome WriteCheck::changedElsewhere(const QString& notDone, FailedChange& failure)
+{
+    failure.code = 0;
+    failure.permanent = true;
     failure.changed = true;
-    failure.reason = QStringLiteral("แถวนี้ในตารางถูกแก้ไขจากเครื่องอื่นหลังจากที่อ่านมา "
-                                    "จึงไม่ได้บันทึกการแก้ไขนี้ (ค่าที่เครื่องอื่นบันทึกไว้ยังอยู่)");
+    failure.reason = QStringLiteral("แถวนี้ในตารางถูกแก้ไขจากเครื่องอื่นหลังจากที่อ่านมา %1 "
+                                    "(ค่าที่เครื่องอื่นบันทึกไว้ยังอยู่)")
+                         .arg(notDone);
     return Outcome::Failed;
 }
 
@@ -668,12 +674,7 @@ WriteCheck::Outcome WriteCheck::judgeDelete(const Change&, const QVector<Stateme
     // try whose reply was lost.
     if (m_keyed && answers.size() > 1 && answers[1].packet.rows.isEmpty())
         return Outcome::Written;
-    failure.code = 0;
-    failure.permanent = true;
-    failure.changed = true;
-    failure.reason = QStringLiteral("แถวนี้ในตารางถูกแก้ไขจากเครื่องอื่นหลังจากที่อ่านมา "
-                                    "จึงไม่ได้ลบ (ค่าที่เครื่องอื่นบันทึกไว้ยังอยู่)");
-    return Outcome::Failed;
+    return changedElsewhere(QStringLiteral("จึงไม่ได้ลบ"), failure);
 }
 
 bool WriteCheck::holdsOriginal(const DataPacket& rows, int row, const Change& change) const

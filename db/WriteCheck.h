@@ -14,7 +14,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <optional>
 
 // One column of a written row that the table holds otherwise than given.
 struct StoredValue
@@ -61,13 +60,14 @@ public:
     WriteCheck(QString table, QVector<Column> columns, bool returning);
 
     const QString& table() const { return m_table; }
-    bool keyed() const { return m_keyed; }
 
     // For each change, whether a value it would send cannot be stored as given (failure filled,
     // noted in the daily log). Text that a column's character set may not hold is asked of the
     // server: one read of the table's character sets and one of the values, only when such
     // text is sent.
+    // skip: changes settled already, which are not looked at.
     QVector<bool> refuseBeforeSending(DbConnection& db, const QVector<Change>& changes,
+                                      const QVector<bool>& skip,
                                       QVector<FailedChange>& failures) const;
     // The change's statements, in order: the write, the server's warnings, and the reads that
     // judge() needs, all sent in one round trip.
@@ -115,8 +115,11 @@ private:
     Outcome unproven(const Change& change, const ServerWarning& warning,
                      FailedChange& failure) const;
     // Text that some column's character set cannot hold, by the server's own conversion.
-    QVector<std::pair<int, int>> unstorableText(DbConnection& db,
-                                                const QVector<Change>& changes) const;
+    // Of the changes asked about: (change, column) pairs.
+    QVector<std::pair<int, int>> unstorableText(DbConnection& db, const QVector<Change>& changes,
+                                                const QVector<bool>& asked) const;
+    // An edit or deletion not done because the row no longer holds what it held when read.
+    static Outcome changedElsewhere(const QString& notDone, FailedChange& failure);
     void note(const Change& change, const FailedChange& failure) const;
 
     QString m_table;

@@ -9,7 +9,8 @@
 
 QString ServiceList::rowsSql(const QString& hn)
 {
-    return QStringLiteral("select * from pp_special  where  hn=") + sqlValue(hn) + QLatin1Char(' ');
+    return QStringLiteral("select * from pp_special  where  hn=") + sqlValue(hn) +
+           QLatin1Char(' ');
 }
 
 void ServiceList::load(TDSDM& dm, const Visit& visit)
@@ -217,12 +218,13 @@ void ServiceList::takeOut(const QVector<quint64>& rows)
 QString SaveResult::report() const
 {
     // Written, but not as given: never a silent success.
-    const QString altered = alteredRows.isEmpty()
-                                ? QString()
-                                : QStringLiteral("บันทึกแล้ว %1 รายการ แต่ในตารางไม่ตรงกับที่ให้ไว้ "
-                                                 "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้ตรวจแถวต่อไปนี้\r")
-                                          .arg(alteredRows.size()) +
-                                      alteredRows.join(QLatin1Char('\r'));
+    const QString altered =
+        alteredRows.isEmpty()
+            ? QString()
+            : QStringLiteral("บันทึกแล้ว %1 รายการ แต่ในตารางไม่ตรงกับที่ให้ไว้ "
+                             "กรุณาแจ้งผู้ดูแลระบบ (IT) ให้ตรวจแถวต่อไปนี้\r")
+                      .arg(alteredRows.size()) +
+                  alteredRows.join(QLatin1Char('\r'));
     if (failed == 0)
         return altered;
     const QString count = QStringLiteral("บันทึกไม่สำเร็จ %1 รายการ").arg(failed);
@@ -278,7 +280,8 @@ QString SaveResult::report() const
                changedRows.join(QLatin1Char('\r'));
         break;
     case Cause::Other:
-        text = count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") + firstError;
+        text = count + QStringLiteral(" (ยังอยู่ในรายการ กด \"บันทึก ทั้งหมด\" อีกครั้งได้)\r") +
+               firstError;
         if (!changedRows.isEmpty())
             text += QLatin1Char('\r') + changedRows.join(QLatin1Char('\r'));
         break;
