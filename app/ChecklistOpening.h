@@ -1,5 +1,6 @@
 #pragma once
 // Opening one of the checklist forms from the main window.
+#include "app/HeldInput.h"
 #include "app/ScreenFit.h"
 #include "db/TDSDM.h"
 #include "his/ServiceList.h"
@@ -18,6 +19,8 @@ void openChecklistForm(TDSDM& dm, Messages& messages, ServiceList& services,
     dm.ensureConnected();
     QPointer<Form> form = new Form(dm, messages, services, services.visit(), entry, parent);
     fitToScreen(*form, Centring::OverParent);
+    // What was given before it opened was meant for the window under it.
+    HeldInput::dropAsItOpens();
     form->exec();
     delete form.data();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Runs a window's handlers one at a time under the top-level error report. While one runs, and
-// while the input queued meanwhile is dropped after it, the window's own clicks and keys are
-// held back, all but typing into its text boxes, which comes in order as typed; dialogs and
-// message boxes opened meanwhile take theirs. Watches the whole application.
+// Runs a window's handlers one at a time under the top-level error report. While one runs, the
+// user's clicks and keys wait in the window system's queue (the program's waits do not take
+// them); when it ends they come in order, or go, as HeldInput decides.
+#include "app/HeldInput.h"
 #include "base/Guard.h"
 
 #include <QObject>
@@ -23,16 +23,17 @@ public:
         guarded(m_messages, handler);
         --m_depth;
     }
-    // A timer's step or a press: when it ends, the input queued while it ran is dropped.
+    // A timer's step or a press: when it ends, the input given while it ran comes, unless it
+    // showed a wait.
     template <typename Handler> void act(Handler handler)
     {
         handle(handler);
         if (m_depth == 0)
-            dropQueuedInput();
+            HeldInput::actionEnded();
     }
     // A press of one of the window's controls: ignored while another handler runs. Only reached
-    // by a press that is not input (accessibility, a program's click): input is already held
-    // back while a handler runs.
+    // by a press that is not input (accessibility, a program's click): input waits until the
+    // handler has ended.
     template <typename Handler> void press(Handler handler)
     {
         if (isBusy())
@@ -40,17 +41,10 @@ public:
         act(handler);
     }
 
-    // A handler is running, or the input queued meanwhile is being dropped.
-    bool isBusy() const { return m_depth > 0 || m_droppingInput; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A handler is running.
+    bool isBusy() const { return m_depth > 0; }
 
 private:
-    void dropQueuedInput();
-
-    QWidget& m_window;
     Messages& m_messages;
     int m_depth = 0;
-    bool m_droppingInput = false;
 };

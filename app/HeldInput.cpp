@@ -1,11 +1,14 @@
 #include "app/HeldInput.h"
 
+#include "base/DailyLog.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStyleHints>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -90,11 +93,10 @@ bool HeldInput::isInside(QObject* watched, const QWidget* window) const
     return false;
 }
 
-void HeldInput::dropQueued()
+int HeldInput::readQueueDropping()
 {
-    HeldInput& held = watching();
-    const bool was = held.m_dropping;
-    held.m_dropping = true;
+    const int before = m_droppedPresses;
+    ++m_dropping;
     for (int pass = 0; pass < DropPasses; ++pass) {
         // Some dispatchers read the window system's queue only once woken: input left there by
         // a wait that excluded it would otherwise stay until the next loop (a message box's).
@@ -102,7 +104,72 @@ void HeldInput::dropQueued()
             dispatcher->wakeUp();
         QCoreApplication::processEvents();
     }
-    held.m_dropping = was;
+    --m_dropping;
+    return m_droppedPresses - before;
+}
+
+void HeldInput::tell(int dropped)
+{
+    if (dropped <= 0)
+        return;
+    logNote(QStringLiteral("input"),
+            QStringLiteral("%1 key or button presses given during a wait were dropped").arg(dropped));
+    if (m_notice)
+        m_notice();
+}
+
+int HeldInput::dropQueued()
+{
+    HeldInput& held = watching();
+    const bool inAnotherDrop = held.m_dropping > 0;
+    const int dropped = held.readQueueDropping();
+    held.m_shownWaitLoop = NoWait;
+    if (!inAnotherDrop)
+        held.tell(dropped);
+    return dropped;
+}
+
+void HeldInput::dropAsItOpens()
+{
+    HeldInput& held = watching();
+    held.m_shownWaitLoop = NoWait;
+    const int before = held.m_droppedPresses;
+    ++held.m_dropping;
+    // Read in the window's own loop: the work the opener has queued for it runs there as usual.
+    QMetaObject::invokeMethod(
+        &held,
+        [&held, before] {
+            held.readQueueDropping();
+            if (--held.m_dropping == 0)
+                held.tell(held.m_droppedPresses - before);
+        },
+        Qt::QueuedConnection);
+}
+
+void HeldInput::setDropNotice(std::function<void()> notice)
+{
+    watching().m_notice = std::move(notice);
+}
+
+QString HeldInput::droppedText()
+{
+    return QStringLiteral("ไม่ได้ทำตามที่กดระหว่างรอ กรุณากดใหม่");
+}
+
+void HeldInput::waitShown()
+{
+    watching().m_shownWaitLoop = QThread::currentThread()->loopLevel();
+}
+
+void HeldInput::actionEnded()
+{
+    HeldInput& held = watching();
+    const int level = QThread::currentThread()->loopLevel();
+    // A wait shown in a loop that has ended since (a form's) was the end of that loop's action.
+    if (held.m_shownWaitLoop > level)
+        held.m_shownWaitLoop = NoWait;
+    if (held.m_shownWaitLoop == level)
+        dropQueued();
 }
 
 HeldInput::FreshFor::FreshFor(QWidget& window) : m_window(&window)
@@ -130,8 +197,15 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event)
     if (!isInput(type))
         return false;
     if (m_dropping) {
-        if (type == QEvent::KeyPress)
-            m_lastPress[static_cast<QKeyEvent*>(event)->key()] = now();
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat() && !repeating(key->key()))
+                ++m_droppedPresses;
+            m_lastPress[key->key()] = now();
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::TabletPress ||
+                   type == QEvent::TouchBegin) {
+            ++m_droppedPresses;
+        }
         // Taken, so that no shortcut acts on it either.
         event->accept();
         return true;

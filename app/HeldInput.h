@@ -1,13 +1,17 @@
 #pragma once
 // Clicks and keys the user gave while the program could not take them. The window system holds
-// them in its queue until the program asks for input again; replayed then, they would act on
-// whatever is in front at that moment (a message box that opened meanwhile, say). This drops
-// them where they must not act, and keeps a window that has just opened from a key held down
-// since before it opened. Watches the whole application.
+// them in its queue until the program asks for input again. Given during a short wait that the
+// window never showed, they come then, whole and in order, as typed ahead. Given before a window
+// opened (a message box, a question, a form), or during a wait the window showed, they would act
+// on what she did not see when she gave them: this drops them all, says so, and keeps a window
+// that has just opened from a key held down since before it opened. Watches the whole
+// application.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+
+#include <functional>
 
 class QWidget;
 
@@ -16,8 +20,26 @@ class HeldInput : public QObject
     Q_OBJECT
 public:
     // Drops the clicks, keys and wheel turns that wait in the window system's queue now. The
-    // rest of the queue (painting, posted calls, timers) is handled as usual.
-    static void dropQueued();
+    // rest of the queue (painting, posted calls, timers) is handled as usual. A press dropped (a
+    // key or a button pressed; not a release, a move or a held key's repeat) is told: the daily
+    // log says how many, and the drop notice shows. Returns the presses dropped.
+    static int dropQueued();
+    // Shows droppedText() where the user looks while she waits (the status bar); none: nothing
+    // shows, the daily log still says it.
+    static void setDropNotice(std::function<void()> notice);
+    // A modal window opens now, its loop next: what waits in the queue was given before it opened
+    // and does not reach it. Input is dropped from now until that loop has read the queue (a few
+    // milliseconds), as by dropQueued(); the rest of the queue is left to it (the opener may have
+    // queued work for the window).
+    static void dropAsItOpens();
+    static QString droppedText();
+
+    // A wait has just been shown, and what was given during it dropped: what is given from now
+    // until the action waiting ends goes too, when it ends.
+    static void waitShown();
+    // The action running in the current event loop has ended: the input given during it is
+    // dropped if it showed a wait, and otherwise left to come in order.
+    static void actionEnded();
 
     // For as long as it lives, the window (a message box opening now) takes only keys pressed
     // after it opened: a key held down since before (its auto-repeats, marked or not) and the
@@ -56,7 +78,16 @@ private:
     bool repeating(int key) const;
     bool isInside(QObject* watched, const QWidget* window) const;
 
-    bool m_dropping = false;
+    // Reads the window system's queue, dropping the input in it; the presses dropped.
+    int readQueueDropping();
+    // Logs and shows that presses were dropped, if any were.
+    void tell(int dropped);
+
+    int m_dropping = 0; // input is being dropped (by so many drops at once)
+    static constexpr int NoWait = -1;
+    int m_droppedPresses = 0;          // presses dropped so far
+    int m_shownWaitLoop = NoWait;      // the event loop level of the action that showed a wait
+    std::function<void()> m_notice;
     QHash<int, qint64> m_lastPress; // each key's last press, on the program's clock
     QList<Fresh> m_fresh;           // the innermost last
 };

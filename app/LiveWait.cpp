@@ -174,13 +174,16 @@ void LiveWait::wait(const std::function<void()>& call)
                                             QEventLoop::ExcludeUserInputEvents);
         }
         shown.stop();
-        // What was pressed while the window showed the wait did not act then and does not act
-        // now: dropped, before anything (a message box) can take it. A wait too short to be seen
-        // leaves its input to come in order, as typed.
-        if (busy)
-            HeldInput::dropQueued();
         if (seconds > 0 && m_statusLine)
             m_statusLine(QString());
+        // What was pressed while the window showed the wait did not act then and does not act
+        // now: dropped, before anything (a message box) can take it, and so is what comes until
+        // the action ends. A wait too short to be seen leaves its input to come in order, as
+        // typed ahead.
+        if (busy) {
+            HeldInput::dropQueued();
+            HeldInput::waitShown();
+        }
         busy.reset();
         QCoreApplication::instance()->removeEventFilter(&hold);
         m_waiting = false;

@@ -3,8 +3,8 @@
 // runs on a thread of its own while the window's thread goes on painting; closing a window and
 // the timers wait until the call has ended. After a second the busy pointer shows and the status
 // line says what the program waits for, with the seconds so far: clicks and keys given in such a
-// wait are dropped when it ends; those of a shorter wait, which the user did not see, come after
-// it in order. A call made while another waits is refused. The waits themselves are the
+// wait, and until the action waiting ends, are dropped, and the drop told; those of a shorter
+// wait, which the user did not see, come after the action in order. A call made while another waits is refused. The waits themselves are the
 // connection's own, bounded by its time-outs.
 #include <QString>
 

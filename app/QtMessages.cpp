@@ -50,6 +50,8 @@ QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
     if (buttons.testFlag(QMessageBox::No))
         box.setEscapeButton(QMessageBox::No);
     const HeldInput::FreshFor fresh(box);
+    // Never answered by what was given before it opened.
+    HeldInput::dropAsItOpens();
     return QMessageBox::StandardButton(box.exec());
 }
 

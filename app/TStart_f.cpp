@@ -48,6 +48,9 @@ static void initResources()
 
 namespace {
 
+// How long the status bar says that presses given during a wait did nothing.
+constexpr int DropNoticeMs = 6000;
+
 // What busy looks like in this program: the wait pointer over every window.
 void showWaitPointer(bool busy)
 {
@@ -121,6 +124,9 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
     m_liveWait = std::make_unique<LiveWait>([bar = m_ui->StatusBar1](const QString& line) {
         line.isEmpty() ? bar->clearMessage() : bar->showMessage(line);
     });
+    // Where the wait was shown, for a few seconds.
+    HeldInput::setDropNotice(
+        [bar = m_ui->StatusBar1] { bar->showMessage(HeldInput::droppedText(), DropNoticeMs); });
     setUpForm();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -147,6 +153,7 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
 TStart_f::~TStart_f()
 {
     BusyScope::setIndicator(nullptr);
+    HeldInput::setDropNotice(nullptr);
 }
 
 void TStart_f::FormCreate()
@@ -275,6 +282,7 @@ void TStart_f::openConnectionDialog()
         m_dm->SettingsFilePath, m_messages,
         [this](const ConnectionValues& v) { keepAndConnect(v); }, this);
     fitToScreen(dialog, Centring::OnScreen);
+    HeldInput::dropAsItOpens();
     dialog.exec();
 }
 

@@ -1,10 +1,10 @@
 #include "db/QueryLayer.h"
 
 #include "base/DailyLog.h"
+#include "base/KeepPainting.h"
 #include "db/ReadAhead.h"
 #include "db/TDSDM.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QMutexLocker>
@@ -54,11 +54,6 @@ QString classifyingText(const QString& sql)
     return asciiUpper(sql.mid(begin, std::min<qsizetype>(end - begin, 16)));
 }
 
-void pumpMessages()
-{
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 bool isCommandText(const QString& sql)
@@ -78,7 +73,7 @@ QRecursiveMutex& queryLock()
 
 DataPacket QueryData(TDSDM& dm, const QString& sql)
 {
-    pumpMessages();
+    keepWindowsPainted();
     QMutexLocker locker(&queryLock());
     const QString text = ConvertQuotes(sql);
     if (ReadAhead* ahead = dm.readAhead(); ahead && !isCommandText(sql))
@@ -186,7 +181,7 @@ Error explainedError(const Error& error, const QString& sentSql)
 
 QVector<DataPacket> QueryBatch(TDSDM& dm, const QStringList& sqls)
 {
-    pumpMessages();
+    keepWindowsPainted();
     QMutexLocker locker(&queryLock());
     QStringList texts;
     for (const QString& sql : sqls)
@@ -488,9 +483,9 @@ ApplyDeltaError DeltaWriter::connectionFailed(const ConnectionError& e)
 ApplyResult ApplyDelta(TDSDM& dm, const ChangeLog& log, const QString& tableSql,
                        const UnconfirmedRows& unconfirmed)
 {
-    pumpMessages();
+    keepWindowsPainted();
     const QString selectSql = ConvertQuotes(tableSql);
-    pumpMessages();
+    keepWindowsPainted();
     DbConnection& db = dm.DSDBConnection;
     DeltaWriter writer(db, WriteCheck(tableOf(selectSql), log.columns, db.insertReturning()));
     try {

@@ -1,10 +1,10 @@
 #include "db/ReadAhead.h"
 
 #include "base/Error.h"
+#include "base/KeepPainting.h"
 #include "db/QueryLayer.h"
 #include "db/TDSDM.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 
 ReadAhead::ReadAhead(TDSDM& dm) : m_dm(dm)
@@ -21,7 +21,7 @@ void ReadAhead::send(const QStringList& reads)
 {
     if (reads.isEmpty())
         return;
-    QCoreApplication::processEvents();
+    keepWindowsPainted();
     QMutexLocker locker(&queryLock());
     const QStringList texts = sentTexts(reads);
     QVector<int> added;

@@ -1,6 +1,7 @@
 #include "his/HostUtils.h"
 
 #include "base/Error.h"
+#include "base/KeepPainting.h"
 #include "base/Messages.h"
 #include "base/Platform.h"
 #include "db/ClientDataSet.h"
@@ -8,7 +9,6 @@
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
 
-#include <QCoreApplication>
 #include <QSet>
 #include <limits>
 #include <optional>
@@ -53,7 +53,7 @@ QString sysVarFrom(TDSDM& dm, const QString& name, const DataPacket& count, cons
     ClientDataSet ds;
     const QString sql = sysVarRowSql(name);
     load(dm, ds, sql);
-    QCoreApplication::processEvents();
+    keepWindowsPainted();
     ds.insert();
     ds.setValue(QStringLiteral("sys_name"), name);
     ds.post();
@@ -99,7 +99,7 @@ QVector<QString> GetSysVars(TDSDM& dm, const QStringList& names)
     QVector<QString> values(names.size());
     if (names.isEmpty())
         return values;
-    QCoreApplication::processEvents();
+    keepWindowsPainted();
     // The keys do not depend on each other: their counts and values go in one round trip.
     const QStringList sql = sysVarReads(names);
     QVector<DataPacket> answers;

@@ -1,6 +1,7 @@
 #include "his/VisitContext.h"
 
 #include "base/Error.h"
+#include "base/KeepPainting.h"
 #include "base/Messages.h"
 #include "db/ClientDataSet.h"
 #include "db/QueryLayer.h"
@@ -11,7 +12,6 @@
 #include "his/ServiceList.h"
 #include "his/VersionCheck.h"
 
-#include <QCoreApplication>
 #include <functional>
 #include <optional>
 
@@ -481,7 +481,7 @@ void readHostSettings(TDSDM& dm)
     }
     HasAccessRight(dm, QStringLiteral("ADMIN"));
     s.DoctorCode = readDoctorCode(dm, false);
-    QCoreApplication::processEvents();
+    keepWindowsPainted();
     readGroupB(dm, province);
     connectImageDatabase(dm);
 }

@@ -1,6 +1,5 @@
 // A window that waits for a slow server stays alive: it goes on handling its events (painting),
 // shows after a second that it waits, and lets no timer or close reach it before the answer.
-// Typing given during waits too short to be shown reaches its box afterwards, whole and in order.
 #include "app/LiveWait.h"
 #include "app/LookupBox.h"
 #include "db/QueryLayer.h"
@@ -12,11 +11,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
 #include <thread>
@@ -28,8 +25,6 @@ private slots:
     void slowServerKeepsWindowAlive_data();
     void slowServerKeepsWindowAlive();
     void callPostedDuringWaitIsRefused();
-    void typingDuringShortWaitsComesInOrder_data();
-    void typingDuringShortWaitsComesInOrder();
     void startUpOverSlowLinkRunsEveryStep_data();
     void startUpOverSlowLinkRunsEveryStep();
 };
@@ -168,97 +163,6 @@ void TestLiveWait::callPostedDuringWaitIsRefused()
     QVERIFY(dm.DSDBConnection.isOpen());
     QCOMPARE(QueryValue(dm, "select 7").toInt(), 7);
     QCOMPARE(f.messages.texts, QStringList());
-}
-
-void TestLiveWait::typingDuringShortWaitsComesInOrder_data()
-{
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("typed");
-    // The service box offers the rows the Thai words fit while they are typed (its list opens
-    // over the window); nothing fits the staff box's text.
-    QTest::newRow("service box, rows offered") << "cxLookupComboBox3" << "ตรวจ คัดกรอง";
-    QTest::newRow("staff box, no row fits") << "cxLookupComboBox1" << "xq 7z";
-}
-
-void TestLiveWait::typingDuringShortWaitsComesInOrder()
-{
-    QFETCH(QString, box);
-    QFETCH(QString, typed);
-    StartFixture f;
-    f.db.runFile("service_types.sql");
-    LatencyRelay relay(TestDatabase::serverPort());
-    f.writeSettings(relay.through(f.db.params()));
-    QVERIFY(f.startAndWait());
-    auto* service = f.find<QComboBox>("cxLookupComboBox3");
-    service->setCurrentIndex(service->findText("ให้สุขศึกษารายบุคคล"));
-    const QString chosen = service->currentData().toString();
-    auto* typedInto = f.find<QComboBox>(box.toLatin1().constData());
-    QVERIFY(typedInto && typedInto->lineEdit());
-    f.window().activateWindow();
-    typedInto->setFocus();
-    QTRY_VERIFY(typedInto->hasFocus());
-    typedInto->lineEdit()->selectAll(); // what is typed takes the place of the chosen row
-    QStatusBar* bar = f.window().findChild<QStatusBar*>("StatusBar1");
-    QVERIFY(bar);
-    QStringList lines;
-    connect(bar, &QStatusBar::messageChanged, bar, [&](const QString& line) {
-        if (!line.isEmpty())
-            lines << line;
-    });
-
-    // Each round trip of Add item takes 300 ms: a far server, whose waits the window never shows.
-    // The nurse types the next entry meanwhile, the first half during the first round trip and
-    // the rest during a later one, and then clicks Add item again, impatient; the keys and the
-    // click come as the window system gives them, queued.
-    relay.setDelay(300);
-    ClientDataSet& list = f.window().serviceList().pp_special_cds;
-    QPushButton* add = f.find<QPushButton>("cxButton5");
-    QObject target;
-    int givenWhileAdding = 0;
-    const auto typeLater = [&](int ms, const QString& text, bool clickAdd) {
-        return std::thread([&, ms, text, clickAdd] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            QMetaObject::invokeMethod(&target, [&, text, clickAdd] {
-                if (list.changeCount() == 0)
-                    ++givenWhileAdding;
-                QWindow* window = f.window().windowHandle();
-                for (const QChar c : text) {
-                    const int key = c.toUpper().unicode();
-                    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, key,
-                                                           Qt::NoModifier, QString(c));
-                    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, key,
-                                                           Qt::NoModifier, QString(c));
-                }
-                if (!clickAdd)
-                    return;
-                const QPoint at = add->mapTo(&f.window(), add->rect().center());
-                const QPoint global = add->mapToGlobal(add->rect().center());
-                QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::LeftButton,
-                                                         Qt::LeftButton, QEvent::MouseButtonPress);
-                QWindowSystemInterface::handleMouseEvent(
-                    window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-            });
-        });
-    };
-    const int half = int(typed.size()) / 2;
-    std::thread first = typeLater(100, typed.left(half), false);
-    std::thread rest = typeLater(450, typed.mid(half), true);
-    // A press that moves no focus: the keys go to the box they are typed into.
-    add->click();
-    first.join();
-    rest.join();
-    // Whatever input is still queued comes now.
-    QWindowSystemInterface::flushWindowSystemEvents();
-    QCoreApplication::processEvents();
-    relay.setDelay(0);
-
-    QCOMPARE(givenWhileAdding, 2);
-    // One row, of the service chosen before the typing: the click was dropped.
-    QCOMPARE(list.changeCount(), 1);
-    QCOMPARE(list.value("pp_special_type_id").toString(), chosen);
-    QCOMPARE(lines, QStringList()); // no wait was shown
-    QCOMPARE(f.messages.texts, QStringList());
-    QCOMPARE(typedInto->lineEdit()->text(), typed);
 }
 
 void TestLiveWait::startUpOverSlowLinkRunsEveryStep_data()

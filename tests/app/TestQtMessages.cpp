@@ -1,14 +1,20 @@
 // The program's message boxes: the text as recorded, shown with its line breaks in every
 // style, as plain text, and the answer to a question.
 #include "app/QtMessages.h"
+#include "support/ModalHelper.h"
+
+#include "app/HeldInput.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyleHints>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 // Runs the check on the next message box that opens, then presses its button.
@@ -37,6 +43,9 @@ private slots:
     void questionAnswersWhatWasPressed();
     void keyRightAfterOpeningAnswersByDefault_data();
     void keyRightAfterOpeningAnswersByDefault();
+    void keyGivenBeforeOpeningIsDroppedAndTold();
+    void accessibilityPressRightAfterOpeningActs_data();
+    void accessibilityPressRightAfterOpeningActs();
 };
 
 void TestQtMessages::cleanup()
@@ -145,8 +154,9 @@ void TestQtMessages::keyRightAfterOpeningAnswersByDefault()
     // The key's last press (the row before) is long enough ago not to count as held.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     bool answeredByKey = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    // As soon as the box is open and has read what was queued before it opened.
+    whenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
         // As a box's own keys come: to the widget with the focus.
@@ -176,6 +186,85 @@ void TestQtMessages::keyRightAfterOpeningAnswersByDefault()
     QCOMPARE(answeredByKey, !held);
     if (!held)
         QCOMPARE(yes, answer);
+}
+
+void TestQtMessages::keyGivenBeforeOpeningIsDroppedAndTold()
+{
+    // Enter would take the default Yes; it was pressed before the question opened (while the
+    // code that asks was still at work), and waits in the window system's queue.
+    // What the window system says of its own (a window shown takes the focus) is handled at
+    // once, as on Windows; only the key waits in the queue.
+    QWindowSystemInterface::setSynchronousWindowSystemEvents(true);
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    using Queued = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyPress, Qt::Key_Return,
+                                                   Qt::NoModifier, "\r");
+    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyRelease, Qt::Key_Return,
+                                                   Qt::NoModifier, "\r");
+    int told = 0;
+    HeldInput::setDropNotice([&told] { ++told; });
+    bool stillOpen = false;
+    whenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        stillOpen = box->isVisible();
+        box->button(QMessageBox::No)->click();
+    });
+    const bool yes = QtMessages().askYesNo("Please confirm Download New Version and install  ?",
+                                           Messages::Answer::Yes);
+    HeldInput::setDropNotice(nullptr);
+    QWindowSystemInterface::setSynchronousWindowSystemEvents(false);
+    QVERIFY(stillOpen);
+    QVERIFY(!yes);
+    QCOMPARE(told, 1);
+}
+
+void TestQtMessages::accessibilityPressRightAfterOpeningActs_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("pressed");
+    QTest::newRow("information, OK") << 0 << int(QMessageBox::Ok);
+    QTest::newRow("error, OK") << 1 << int(QMessageBox::Ok);
+    QTest::newRow("question, Yes") << 2 << int(QMessageBox::Yes);
+    QTest::newRow("question, No") << 2 << int(QMessageBox::No);
+}
+
+void TestQtMessages::accessibilityPressRightAfterOpeningActs()
+{
+    QFETCH(int, kind);
+    QFETCH(int, pressed);
+    // A screen reader's or a UI automation's press: an action on the button, not input. It comes
+    // at once, before the box has read the queue of what was given before it opened.
+    bool closedByPress = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(box->button(QMessageBox::StandardButton(pressed)));
+        QVERIFY(button && button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!box->isVisible());
+        closedByPress = true;
+    });
+    QtMessages messages;
+    bool yes = false;
+    switch (kind) {
+    case 0:
+        messages.info("บันทึกเรียบร้อย");
+        break;
+    case 1:
+        messages.error("invalid การให้บริการ !");
+        break;
+    default:
+        yes = messages.askYesNo("ลบรายการนี้ ?", Messages::Answer::No);
+        break;
+    }
+    QVERIFY(closedByPress);
+    if (kind == 2)
+        QCOMPARE(yes, pressed == int(QMessageBox::Yes));
 }
 
 QTEST_MAIN(TestQtMessages)

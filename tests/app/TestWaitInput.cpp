@@ -1,6 +1,6 @@
-// An impatient nurse during a stalled server: the keys and clicks she gives while the window shows
-// that it waits are dropped, not replayed into the message box that opens after the wait, nor into
-// a question after that. Quitting during such a wait does not spin the window's thread, and what
+// An impatient nurse during a stalled server: the keys, clicks and text she gives while the window
+// shows that it waits are dropped, all of them, and the window says so; nothing is replayed into
+// the message box that opens after the wait, nor into a question after that. Quitting during such a wait does not spin the window's thread, and what
 // the waiting action has to say still reaches the messages.
 // The server is private to this test: pausing it touches no other test.
 #include "checklists/FormSession.h"
@@ -9,12 +9,15 @@
 #include "support/StartFixture.h"
 #include "support/ThreadCpu.h"
 
+#include "app/HeldInput.h"
 #include "app/QtMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QWindow>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -64,7 +67,7 @@ private:
 namespace {
 
 enum class Action { AddItem, SaveAll, ChecklistSave };
-enum class Input { Space, Enter, Esc, CloseBox, Clicks };
+enum class Input { Space, Enter, Esc, CloseBox, Clicks, Typing };
 
 // Runs a function on the window's thread after a delay, as the window system's input comes: by
 // the event queue, which a waiting window goes on reading.
@@ -127,6 +130,16 @@ void give(Input input, QWindow* front, StartFixture& f)
     case Input::Clicks:
         click(f.find<QPushButton>("cxButton16"));
         click(f.find<QPushButton>("cxButton3"));
+        break;
+    case Input::Typing: // the next code into the service box, and Add item
+        click(f.find<QComboBox>("cxLookupComboBox3")->lineEdit());
+        QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyPress, Qt::Key_A,
+                                                       Qt::ControlModifier, QString(QChar(1)));
+        QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyRelease, Qt::Key_A,
+                                                       Qt::ControlModifier, QString(QChar(1)));
+        for (const QChar c : QStringLiteral("zz'; DROP"))
+            key(c.toUpper().unicode(), QString(c));
+        click(f.find<QPushButton>("cxButton5"));
         break;
     }
 }
@@ -197,7 +210,8 @@ void TestWaitInput::inputDuringStalledActionIsDropped_data()
                                                   {"Enter", Input::Enter},
                                                   {"Esc", Input::Esc},
                                                   {"close box", Input::CloseBox},
-                                                  {"clicks on Save all and close", Input::Clicks}};
+                                                  {"clicks on Save all and close", Input::Clicks},
+                                                  {"a code typed and Add item", Input::Typing}};
     for (const auto& [actionName, action] : actions)
         for (const auto& [inputName, input] : inputs)
             QTest::addRow("%s, %s", actionName, inputName) << int(action) << int(input);
@@ -209,6 +223,10 @@ void TestWaitInput::inputDuringStalledActionIsDropped()
     QFETCH(int, input);
     auto f = window();
     QVERIFY(f->startAndWait());
+    f->window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f->window()));
+    QStatusBar* bar = f->window().findChild<QStatusBar*>("StatusBar1");
+    QVERIFY(bar);
     ClientDataSet& list = f->window().serviceList().pp_special_cds;
     if (action != int(Action::ChecklistSave)) {
         for (int i = 0; i < 3; ++i)
@@ -256,6 +274,13 @@ void TestWaitInput::inputDuringStalledActionIsDropped()
     m_server->resume();
     QCoreApplication::processEvents();
 
+    // The window says that what she gave did nothing. A close box is no press of hers, and the
+    // window under an open form takes no clicks at any time.
+    const bool pressed = input != int(Input::CloseBox) &&
+                         !(action == int(Action::ChecklistSave) && input == int(Input::Clicks));
+    QCOMPARE(bar->currentMessage(), pressed ? HeldInput::droppedText() : QString());
+    const QString serviceText = f->find<QComboBox>("cxLookupComboBox3")->lineEdit()->text();
+    QVERIFY2(!serviceText.contains("DROP"), qPrintable(serviceText));
     // One message, the failure's, read until the test closed it; no question asked.
     QCOMPARE(f->messages.texts.size(), 1);
     QCOMPARE(f->messages.defaults.size(), 0);
