@@ -31,13 +31,15 @@ public:
         if (m_depth == 0)
             HeldInput::actionEnded();
     }
-    // A press of one of the window's controls: ignored while another handler runs. Only reached
-    // by a press that is not input (accessibility, a program's click): input waits until the
-    // handler has ended.
+    // A press of one of the window's controls: ignored while another handler runs, and told.
+    // Only reached by a press that is not input (accessibility, a program's click): input waits
+    // until the handler has ended.
     template <typename Handler> void press(Handler handler)
     {
-        if (isBusy())
+        if (isBusy()) {
+            HeldInput::tellDropped(1);
             return;
+        }
         act(handler);
     }
 

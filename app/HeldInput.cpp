@@ -108,14 +108,14 @@ int HeldInput::readQueueDropping()
     return m_droppedPresses - before;
 }
 
-void HeldInput::tell(int dropped)
+void HeldInput::tellDropped(int presses)
 {
-    if (dropped <= 0)
+    if (presses <= 0)
         return;
     logNote(QStringLiteral("input"),
-            QStringLiteral("%1 key or button presses given during a wait were dropped").arg(dropped));
-    if (m_notice)
-        m_notice();
+            QStringLiteral("%1 key or button presses given during a wait were dropped").arg(presses));
+    if (const auto& notice = watching().m_notice)
+        notice();
 }
 
 int HeldInput::dropQueued()
@@ -125,7 +125,7 @@ int HeldInput::dropQueued()
     const int dropped = held.readQueueDropping();
     held.m_shownWaitLoop = NoWait;
     if (!inAnotherDrop)
-        held.tell(dropped);
+        tellDropped(dropped);
     return dropped;
 }
 
@@ -141,7 +141,7 @@ void HeldInput::dropAsItOpens()
         [&held, before] {
             held.readQueueDropping();
             if (--held.m_dropping == 0)
-                held.tell(held.m_droppedPresses - before);
+                tellDropped(held.m_droppedPresses - before);
         },
         Qt::QueuedConnection);
 }

@@ -33,6 +33,9 @@ public:
     // queued work for the window).
     static void dropAsItOpens();
     static QString droppedText();
+    // Logs and shows that so many presses did nothing, if any did (a press through accessibility
+    // on a window whose action still runs, say).
+    static void tellDropped(int presses);
 
     // A wait has just been shown, and what was given during it dropped: what is given from now
     // until the action waiting ends goes too, when it ends.
@@ -80,8 +83,6 @@ private:
 
     // Reads the window system's queue, dropping the input in it; the presses dropped.
     int readQueueDropping();
-    // Logs and shows that presses were dropped, if any were.
-    void tell(int dropped);
 
     int m_dropping = 0; // input is being dropped (by so many drops at once)
     static constexpr int NoWait = -1;

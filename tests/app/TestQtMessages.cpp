@@ -10,6 +10,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTimer>
 #include <QtTest>
@@ -154,9 +155,11 @@ void TestQtMessages::keyRightAfterOpeningAnswersByDefault()
     // The key's last press (the row before) is long enough ago not to count as held.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     bool answeredByKey = false;
-    // As soon as the box is open and has read what was queued before it opened.
-    whenModalOpens([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
+    // Right after the box opened, once it has read what was queued before (a key pressed as
+    // soon as it shows).
+    QPointer<QMessageBox> box;
+    whenModalOpens([&](QWidget* modal) { box = qobject_cast<QMessageBox*>(modal); });
+    QTimer::singleShot(100, [&] {
         if (!box)
             return;
         // As a box's own keys come: to the widget with the focus.
