@@ -2,6 +2,7 @@
 // style, as plain text, and the answer to a question.
 #include "app/QtMessages.h"
 #include "support/ModalHelper.h"
+#include "support/QueuedInput.h"
 
 #include "app/HeldInput.h"
 
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
-#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 // Runs the check on the next message box that opens, then presses its button.
@@ -202,11 +202,7 @@ void TestQtMessages::keyGivenBeforeOpeningIsDroppedAndTold()
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    using Queued = QWindowSystemInterface::AsynchronousDelivery;
-    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyPress, Qt::Key_Return,
-                                                   Qt::NoModifier, "\r");
-    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyRelease, Qt::Key_Return,
-                                                   Qt::NoModifier, "\r");
+    queueKey(Qt::Key_Return, "\r");
     int told = 0;
     HeldInput::setDropNotice([&told] { ++told; });
     bool stillOpen = false;

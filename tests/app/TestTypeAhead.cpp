@@ -8,15 +8,14 @@
 #include "checklists/ChecklistForm.h"
 #include "support/LatencyRelay.h"
 #include "support/ModalHelper.h"
+#include "support/QueuedInput.h"
 #include "support/StartFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QWindow>
 #include <QtTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,26 +52,12 @@ struct Step
     }
 };
 
-// Input as the window system hands it to the program: queued, taken when the program next asks
-// for input. A key goes to the window that has the focus then.
-using Queued = QWindowSystemInterface::AsynchronousDelivery;
-
-void give(const Step& step, QWindow* window)
+void give(const Step& step)
 {
-    if (step.kind == Step::Key) {
-        QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyPress, step.key,
-                                                       step.modifiers, step.text);
-        QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyRelease, step.key,
-                                                       step.modifiers, step.text);
-        return;
-    }
-    QWidget* w = step.target;
-    const QPoint at = w->mapTo(w->window(), w->rect().center());
-    const QPoint global = w->mapToGlobal(w->rect().center());
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, at, global, Qt::LeftButton,
-                                                     Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, at, global, Qt::NoButton,
-                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
+    if (step.kind == Step::Key)
+        queueKey(step.key, step.text, step.modifiers);
+    else
+        queueClick(step.target);
 }
 
 // Plays the script on a thread of its own, as a hand keeps time, each step handed to the
@@ -80,13 +65,13 @@ void give(const Step& step, QWindow* window)
 class Nurse
 {
 public:
-    Nurse(QVector<Step> steps, QWindow* window)
-        : m_thread([this, steps = std::move(steps), window] {
+    explicit Nurse(QVector<Step> steps)
+        : m_thread([this, steps = std::move(steps)] {
               const auto start = std::chrono::steady_clock::now();
               for (const Step& step : steps) {
                   std::this_thread::sleep_until(start + std::chrono::milliseconds(step.atMs));
                   QMetaObject::invokeMethod(
-                      &m_target, [step, window] { give(step, window); }, Qt::QueuedConnection);
+                      &m_target, [step] { give(step); }, Qt::QueuedConnection);
               }
               // Done once the window's thread has handed on the last step.
               QMetaObject::invokeMethod(
@@ -220,7 +205,7 @@ void TestTypeAhead::givenDuringUnseenWaitsActsInOrder()
 
     relay.setDelay(roundTripMs);
     {
-        const Nurse nurse(steps, f.window().windowHandle());
+        const Nurse nurse(steps);
         QTRY_VERIFY_WITH_TIMEOUT(nurse.done(), 30000);
     }
     // Whatever she gave comes before the last action's end is looked at.

@@ -6,6 +6,7 @@
 #include "checklists/FormSession.h"
 #include "support/ModalHelper.h"
 #include "support/PrivateServer.h"
+#include "support/QueuedInput.h"
 #include "support/StartFixture.h"
 #include "support/ThreadCpu.h"
 
@@ -20,7 +21,6 @@
 #include <QStatusBar>
 #include <QWindow>
 #include <QtTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <thread>
 
@@ -88,58 +88,32 @@ private:
     std::thread m_thread;
 };
 
-// Input as the window system hands it to the program: queued, taken when the program next asks
-// for input. A key goes to the window that has the focus when the program takes it, as Windows
-// hands keys out: a box that opened meanwhile, if any.
-using Queued = QWindowSystemInterface::AsynchronousDelivery;
-
-void key(int key, const QString& text)
-{
-    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyPress, key, Qt::NoModifier,
-                                                   text);
-    QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyRelease, key,
-                                                   Qt::NoModifier, text);
-}
-
-void click(QWidget* widget)
-{
-    QWindow* window = widget->window()->windowHandle();
-    const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
-    const QPoint global = widget->mapToGlobal(widget->rect().center());
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, at, global, Qt::LeftButton,
-                                                     Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, at, global, Qt::NoButton,
-                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
-}
-
 void give(Input input, QWindow* front, StartFixture& f)
 {
     switch (input) {
     case Input::Space:
-        key(Qt::Key_Space, " ");
+        queueKey(Qt::Key_Space, " ");
         break;
     case Input::Enter:
-        key(Qt::Key_Return, "\r");
+        queueKey(Qt::Key_Return, "\r");
         break;
     case Input::Esc:
-        key(Qt::Key_Escape, QString(QChar(27)));
+        queueKey(Qt::Key_Escape, QString(QChar(27)));
         break;
     case Input::CloseBox:
-        QWindowSystemInterface::handleCloseEvent<Queued>(front);
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            front);
         break;
     case Input::Clicks:
-        click(f.find<QPushButton>("cxButton16"));
-        click(f.find<QPushButton>("cxButton3"));
+        queueClick(f.find<QPushButton>("cxButton16"));
+        queueClick(f.find<QPushButton>("cxButton3"));
         break;
     case Input::Typing: // the next code into the service box, and Add item
-        click(f.find<QComboBox>("cxLookupComboBox3")->lineEdit());
-        QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyPress, Qt::Key_A,
-                                                       Qt::ControlModifier, QString(QChar(1)));
-        QWindowSystemInterface::handleKeyEvent<Queued>(nullptr, QEvent::KeyRelease, Qt::Key_A,
-                                                       Qt::ControlModifier, QString(QChar(1)));
+        queueClick(f.find<QComboBox>("cxLookupComboBox3")->lineEdit());
+        queueKey(Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
         for (const QChar c : QStringLiteral("zz'; DROP"))
-            key(c.toUpper().unicode(), QString(c));
-        click(f.find<QPushButton>("cxButton5"));
+            queueKey(c.toUpper().unicode(), QString(c));
+        queueClick(f.find<QPushButton>("cxButton5"));
         break;
     }
 }
