@@ -112,8 +112,9 @@ void HeldInput::tellDropped(int presses)
 {
     if (presses <= 0)
         return;
-    logNote(QStringLiteral("input"),
-            QStringLiteral("%1 key or button presses given during a wait were dropped").arg(presses));
+    logNote(
+        QStringLiteral("input"),
+        QStringLiteral("%1 key or button presses given during a wait were dropped").arg(presses));
     if (const auto& notice = watching().m_notice)
         notice();
 }

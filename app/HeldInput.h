@@ -86,8 +86,8 @@ private:
 
     int m_dropping = 0; // input is being dropped (by so many drops at once)
     static constexpr int NoWait = -1;
-    int m_droppedPresses = 0;          // presses dropped so far
-    int m_shownWaitLoop = NoWait;      // the event loop level of the action that showed a wait
+    int m_droppedPresses = 0;     // presses dropped so far
+    int m_shownWaitLoop = NoWait; // the event loop level of the action that showed a wait
     std::function<void()> m_notice;
     QHash<int, qint64> m_lastPress; // each key's last press, on the program's clock
     QList<Fresh> m_fresh;           // the innermost last

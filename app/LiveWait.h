@@ -4,8 +4,8 @@
 // the timers wait until the call has ended. After a second the busy pointer shows and the status
 // line says what the program waits for, with the seconds so far: clicks and keys given in such a
 // wait, and until the action waiting ends, are dropped, and the drop told; those of a shorter
-// wait, which the user did not see, come after the action in order. A call made while another waits is refused. The waits themselves are the
-// connection's own, bounded by its time-outs.
+// wait, which the user did not see, come after the action in order. A call made while another
+// waits is refused. The waits themselves are the connection's own, bounded by its time-outs.
 #include <QString>
 
 #include <functional>

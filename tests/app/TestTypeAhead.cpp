@@ -150,7 +150,8 @@ void TestTypeAhead::givenDuringUnseenWaitsActsInOrder()
     f.window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window()));
     ClientDataSet& list = f.window().serviceList().pp_special_cds;
-    const qint64 firstNewId = f.db.value("select max(pp_special_id) + 1 from pp_special").toLongLong();
+    const qint64 firstNewId =
+        f.db.value("select max(pp_special_id) + 1 from pp_special").toLongLong();
     auto* service = f.find<QComboBox>("cxLookupComboBox3");
     QWidget* serviceText = service->lineEdit();
     QPushButton* add = f.find<QPushButton>("cxButton5");
@@ -168,8 +169,8 @@ void TestTypeAhead::givenDuringUnseenWaitsActsInOrder()
     };
 
     QVector<Step> steps;
-    QStringList meant;   // the service types of the rows she means to add, in order
-    QString boxAfter;    // what the service box holds at the end
+    QStringList meant; // the service types of the rows she means to add, in order
+    QString boxAfter;  // what the service box holds at the end
     switch (Script(script)) {
     case Script::FiveCodes: {
         int at = 0;
