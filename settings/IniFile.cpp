@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "base/Error.h"
+#include "base/FileOverwrite.h"
 #include "settings/AnsiCodePage.h"
 
 #include <QDir>
@@ -128,24 +129,6 @@ Entry findEntry(const QList<QByteArray>& lines, SectionRange range, const QStrin
     return {};
 }
 
-// Rewrites an existing file through its own handle, which needs no right on its folder. Should
-// the new bytes not all go in, the old ones are put back, so the file stays whole either way.
-bool rewriteInPlace(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadWrite))
-        return false;
-    const QByteArray old = file.readAll();
-    const auto writeWhole = [&file](const QByteArray& bytes) {
-        return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()) &&
-               file.flush();
-    };
-    if (writeWhole(content))
-        return true;
-    writeWhole(old);
-    return false;
-}
-
 // The lines of a file that is read, none when it is absent. Defaults in place of a file that is
 // there but unreadable would only lead to a connection error that says nothing of the file, so
 // that throws Error.
@@ -159,6 +142,28 @@ QList<QByteArray> readableLines(const QString& path)
 }
 
 } // namespace
+
+bool rewriteInPlace(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray old = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    file.close();
+    const auto holds = [&path](const QByteArray& bytes) {
+        QFile check(path);
+        return check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
+    };
+    if (overwriteFile(path, content) && holds(content))
+        return true;
+    // The old bytes fit where they were; written through a fresh handle, nothing of the failed
+    // write comes with them.
+    if (!holds(old))
+        overwriteFile(path, old);
+    return false;
+}
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 

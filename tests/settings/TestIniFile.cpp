@@ -1,5 +1,5 @@
-// The profile file: how entries are found and read, how a write changes the file's bytes, and
-// what a failed write reports.
+// The profile file: how entries are found and read, how a write changes the file's bytes, what a
+// failed write reports, and that a rewrite in place that cannot finish leaves the old file.
 #include "base/Error.h"
 #include "settings/IniFile.h"
 
@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -37,6 +42,8 @@ private slots:
     void writeGoesToTheFileAtOnce();
     void failedWriteNamesThePath_data();
     void failedWriteNamesThePath();
+    void rewriteInPlaceLeavesBeforeOrAfter_data();
+    void rewriteInPlaceLeavesBeforeOrAfter();
 
 private:
     QTemporaryDir m_dir;
@@ -210,6 +217,51 @@ void TestIniFile::failedWriteNamesThePath()
         QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + path);
     }
     QVERIFY(!QFileInfo(path).isFile());
+}
+
+void TestIniFile::rewriteInPlaceLeavesBeforeOrAfter_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<qint64>("room"); // the most bytes the file may grow to; 0: no limit
+    const QByteArray settings = "[SECURITY]\r\nServer=10.0.0.5\r\nUser=pp\r\nPassword=A1B2C3\r\n"
+                                "[OTHER]\r\nkept=yes\r\n";
+    const QByteArray longer = settings + "Database=" + QByteArray(300, 'x') + "\r\n";
+    QTest::newRow("shorter") << longer << settings << qint64(0);
+    QTest::newRow("longer") << settings << longer << qint64(0);
+#ifdef Q_OS_UNIX
+    // A full disk, as a file size limit of the process makes it: the write is refused partway.
+    QTest::newRow("longer, the disk full partway")
+        << settings << longer << qint64(settings.size() + 100);
+    QTest::newRow("longer, the disk full from the start")
+        << settings << longer << qint64(settings.size());
+#endif
+}
+
+void TestIniFile::rewriteInPlaceLeavesBeforeOrAfter()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(qint64, room);
+    const QString path = m_dir.filePath(QStringLiteral("inplace.ini"));
+    putFile(path, before);
+    bool rewritten = false;
+#ifdef Q_OS_UNIX
+    rlimit was{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &was) == 0);
+    if (room > 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        rlimit limit = was;
+        limit.rlim_cur = rlim_t(room);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    }
+    rewritten = rewriteInPlace(path, after);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &was) == 0);
+#else
+    rewritten = rewriteInPlace(path, after);
+#endif
+    QCOMPARE(rewritten, room == 0);
+    QCOMPARE(fileBytes(path), room == 0 ? after : before);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
