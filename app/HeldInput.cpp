@@ -195,6 +195,10 @@ HeldInput::FreshFor::~FreshFor()
 bool HeldInput::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // A timer due during a drop fires at its next turn, after it: its handler, run in the middle
+    // of the drop, could act (open a box, press a button) and have that taken as queued input.
+    if (m_dropping && type == QEvent::Timer)
+        return true;
     if (!isInput(type))
         return false;
     if (m_dropping) {

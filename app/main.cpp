@@ -13,7 +13,32 @@
 #include <QLocale>
 #include <QSysInfo>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <cstdio>
+#endif
+
 namespace {
+
+#ifdef Q_OS_WIN
+// A program of the windows' kind has no console of its own: Qt would show its answer in a box and
+// wait for OK. It goes to where the program's output goes (a file, a pipe) or to the console it
+// was started from; only started from neither (a shortcut) is it shown in a box.
+void answerOnTheConsole()
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const bool redirected =
+        out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN;
+    if (!redirected) {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS))
+            return;
+        if (!std::freopen("CONOUT$", "w", stdout) || !std::freopen("CONOUT$", "w", stderr))
+            return;
+    }
+    qputenv("QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES", "1");
+}
+#endif
 
 // Answers --help and --version, and ends the program there, before any window exists: they work
 // without a display. Every other argument is left to Qt.
@@ -32,6 +57,10 @@ void answerCommandLine(int argc, char* argv[])
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     (void)parser.parse(QCoreApplication::arguments()); // unknown options are Qt's
+#ifdef Q_OS_WIN
+    if (parser.isSet(help) || parser.isSet(version))
+        answerOnTheConsole();
+#endif
     if (parser.isSet(help))
         parser.showHelp(0);
     if (parser.isSet(version))
