@@ -45,10 +45,8 @@ private slots:
     void keyRightAfterOpeningAnswersByDefault_data();
     void keyRightAfterOpeningAnswersByDefault();
     void keyGivenBeforeOpeningIsDroppedAndTold();
-#ifndef Q_OS_WIN
     void accessibilityPressRightAfterOpeningActs_data();
     void accessibilityPressRightAfterOpeningActs();
-#endif
 };
 
 void TestQtMessages::cleanup()
@@ -230,7 +228,6 @@ void TestQtMessages::keyGivenBeforeOpeningIsDroppedAndTold()
     QCOMPARE(told, 1);
 }
 
-#ifndef Q_OS_WIN
 void TestQtMessages::accessibilityPressRightAfterOpeningActs_data()
 {
     QTest::addColumn<int>("kind");
@@ -280,8 +277,6 @@ void TestQtMessages::accessibilityPressRightAfterOpeningActs()
     if (kind == 2)
         QCOMPARE(yes, pressed == int(QMessageBox::Yes));
 }
-
-#endif
 
 QTEST_MAIN(TestQtMessages)
 #include "TestQtMessages.moc"
