@@ -104,6 +104,11 @@ int HeldInput::readQueueDropping()
             dispatcher->wakeUp();
         QCoreApplication::processEvents();
     }
+    // A loop told to end while its queue was read here (a box closed by its own queued work)
+    // may have had that told to this read instead: some dispatchers keep one flag for it. Telling
+    // it again only makes the loop look once more.
+    if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+        dispatcher->interrupt();
     --m_dropping;
     return m_droppedPresses - before;
 }

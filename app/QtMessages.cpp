@@ -50,11 +50,8 @@ QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
     if (buttons.testFlag(QMessageBox::No))
         box.setEscapeButton(QMessageBox::No);
     const HeldInput::FreshFor fresh(box);
-#ifndef Q_OS_WIN
-    // Never answered by what was given before it opened. (Not yet on Windows: there the read
-    // of the queue from inside the box's first loop keeps the box from ever ending.)
+    // Never answered by what was given before it opened.
     HeldInput::dropAsItOpens();
-#endif
     return QMessageBox::StandardButton(box.exec());
 }
 

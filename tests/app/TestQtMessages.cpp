@@ -194,9 +194,6 @@ void TestQtMessages::keyRightAfterOpeningAnswersByDefault()
 
 void TestQtMessages::keyGivenBeforeOpeningIsDroppedAndTold()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a box does not drop what was queued before it opened on Windows yet");
-#endif
     // Enter would take the default Yes; it was pressed before the question opened (while the
     // code that asks was still at work), and waits in the window system's queue.
     // What the window system says of its own (a window shown takes the focus) is handled at
