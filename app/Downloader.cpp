@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -60,6 +61,14 @@ Downloader::Downloader(int stallTimeoutMs, QObject* parent)
 
 QByteArray Downloader::get(const QString& address)
 {
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    getInto(address, body);
+    return body.data();
+}
+
+void Downloader::getInto(const QString& address, QIODevice& out)
+{
     QUrl url(address);
     if (!isHttp(url))
         throw Error(
@@ -68,7 +77,7 @@ QByteArray Downloader::get(const QString& address)
     // Redirects are followed here rather than by the network layer, so each one is checked
     // and gets a request of its own.
     for (int redirects = 0;; ++redirects) {
-        const std::unique_ptr<QNetworkReply> reply = fetch(url);
+        const std::unique_ptr<QNetworkReply> reply = fetch(url, out);
         const int status = statusOf(*reply);
         if (reply->error() == QNetworkReply::NoError && isRedirect(status) &&
             reply->hasRawHeader("Location")) {
@@ -99,16 +108,15 @@ QByteArray Downloader::get(const QString& address)
         if (!isSuccess(status))
             throw Error(QStringLiteral("Download failed, no complete answer from the server: ") +
                         shownAddress(url));
-        QByteArray body = reply->readAll();
         // The network layer may take a connection closed early for the end of the body.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && body.size() != length.toLongLong())
+        if (length.isValid() && m_written != length.toLongLong())
             throw Error(cutShort);
-        return body;
+        return;
     }
 }
 
-std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url)
+std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url, QIODevice& out)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -119,6 +127,8 @@ std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url)
 
     bool stalled = false;
     bool tooLarge = false;
+    QString writeFailure;
+    m_written = 0;
     const auto limit = [&](qint64 bytes) {
         if (bytes <= m_maxBytes || tooLarge)
             return;
@@ -151,11 +161,32 @@ std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url)
         if (wanted && !tooLarge)
             emit work(WorkMode::Read, received);
     });
+    // Written as it comes, so the network layer holds no more than it has just received.
+    const auto take = [&] {
+        if (!wanted || tooLarge || !writeFailure.isEmpty())
+            return;
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return;
+        if (out.write(piece) != piece.size()) {
+            writeFailure = out.errorString();
+            reply->abort();
+            return;
+        }
+        m_written += piece.size();
+    };
+    connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
     connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     stall.start();
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     stall.stop();
+    take();
+    // The handlers above see this call's locals: none may run once it has returned.
+    QObject::disconnect(reply.get(), nullptr, reply.get(), nullptr);
+    if (!writeFailure.isEmpty())
+        throw Error(QStringLiteral("Download failed, the file could not be written (%1): %2")
+                        .arg(writeFailure, shownAddress(url)));
     if (stalled)
         throw Error(QStringLiteral("Download failed, no data arrived for %1 s: %2")
                         .arg(m_stallTimeoutMs / 1000.0)

@@ -1,6 +1,6 @@
 #pragma once
-// Fetches one http or https address into memory on the calling thread and reports the bytes
-// as they arrive. While it waits the thread runs only a local event loop that takes no user
+// Fetches one http or https address into memory or into a file on the calling thread and reports
+// the bytes as they arrive. While it waits the thread runs only a local event loop that takes no user
 // input, so the window stays painted but cannot be used.
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class QIODevice;
 class QNetworkReply;
 class QUrl;
 
@@ -42,6 +43,10 @@ public:
     // then), on a network failure, an error status, a refused redirect, a stall, or an answer
     // larger than the most allowed.
     QByteArray get(const QString& address);
+    // The same, the body written into `out` as it arrives rather than held (nothing of a
+    // redirect's or an error's body). Throws as get(), and when `out` refuses a write; `out`
+    // may then hold part of the body.
+    void getInto(const QString& address, QIODevice& out);
 
 signals:
     // The body's expected size as the server announces it; 0 when it announces none.
@@ -50,10 +55,12 @@ signals:
     void work(WorkMode mode, qint64 done);
 
 private:
-    // One request, run to its end in the local event loop; throws Error on a stall.
-    std::unique_ptr<QNetworkReply> fetch(const QUrl& url);
+    // One request, run to its end in the local event loop, a successful answer's body written
+    // into `out`; throws Error on a stall, a body too large or a refused write.
+    std::unique_ptr<QNetworkReply> fetch(const QUrl& url, QIODevice& out);
 
     QNetworkAccessManager m_manager;
     int m_stallTimeoutMs;
     qint64 m_maxBytes = DefaultMaxBytes;
+    qint64 m_written = 0; // of the last answer's body
 };

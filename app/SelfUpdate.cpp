@@ -4,8 +4,10 @@
 #include "base/BusyScope.h"
 #include "base/DailyLog.h"
 #include "base/Error.h"
+#include "base/HeldFile.h"
 #include "base/Messages.h"
 #include "base/Platform.h"
+#include "db/SessionValues.h"
 #include "db/TDSDM.h"
 #include "his/HostUtils.h"
 #include "his/VersionCheck.h"
@@ -16,6 +18,7 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -27,40 +30,74 @@ bool isBlank(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= ' '; });
 }
 
-// Replaces the file in one step, so no half-written updater is ever left to start.
-void writeWholeFile(const QString& path, const QByteArray& bytes)
+QString updaterPath(Platform& platform)
+{
+    const QString folder = GetTempFolder(platform);
+    return folder.isEmpty() ? QString() : folder + QLatin1String(UpdaterFileName);
+}
+
+// Writes the download into the file as it arrives. The file is there only once whole: no
+// half-written updater is ever left to start.
+void downloadInto(Downloader& download, const QString& address, const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write the update file %1: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    download.getInto(address, file);
+    if (!file.commit())
         throw Error(QStringLiteral("Cannot write the update file %1: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
-// A signature file is 64 bytes; anything much larger is not one, and is not held.
-constexpr qint64 SignatureMaxBytes = 4096;
-
-// The signature's address: ".sig" after the path of the updater's address, so a query or a
-// fragment stays where it was.
-QString signatureAddressOf(const QString& address)
+// The release statement's address: ".release" after the path of the updater's address, so a
+// query or a fragment stays where it was.
+QString releaseAddressOf(const QString& address)
 {
     QUrl url(address.trimmed());
-    url.setPath(UpdateSignature::signatureAddress(url.path()));
+    url.setPath(UpdateSignature::releaseAddress(url.path()));
     return url.toString();
 }
 
-// Empty when the updater is the publisher's; otherwise which check failed.
-QString signatureFailure(const QString& address, const QByteArray& updater,
-                         const QByteArray& publisherKey)
+// The publisher's release statement, checked against the updater as read through `held`.
+UpdateSignature::Check checkUpdater(const QString& address, HeldFile& held,
+                                    const QByteArray& publisherKey)
 {
-    QByteArray signature;
+    QByteArray statement;
     try {
         Downloader download;
-        download.setMaxBytes(SignatureMaxBytes);
-        signature = download.get(signatureAddressOf(address));
+        download.setMaxBytes(UpdateSignature::statementMaxBytes);
+        statement = download.get(releaseAddressOf(address));
     } catch (const Error& e) {
-        return QStringLiteral("no signature file (%1)").arg(e.text());
+        return UpdateSignature::Check{UpdateSignature::Verdict::NotVerified,
+                                      QStringLiteral("no release statement (%1)").arg(e.text()),
+                                      0};
     }
-    return UpdateSignature::failure(publisherKey, updater, signature);
+    UpdateSignature::Digest digest;
+    qint64 size = 0;
+    const bool read = held.readWhole([&](const char* data, qint64 bytes) {
+        digest.add(data, bytes);
+        size += bytes;
+    });
+    if (!read)
+        return UpdateSignature::Check{
+            UpdateSignature::Verdict::NotVerified,
+            QStringLiteral("the saved file could not be read (%1)").arg(held.errorString()), 0};
+    return UpdateSignature::check(publisherKey, statement, SessionValues::BuildNumber, size,
+                                  digest.result());
+}
+
+// What the nurse is told when the updater is refused: call IT, then the detail for IT.
+QString refusalText(const UpdateSignature::Check& check)
+{
+    if (check.verdict == UpdateSignature::Verdict::NotNewer)
+        return QStringLiteral("โปรแกรมที่ดาวน์โหลดมาไม่ใช่รุ่นที่ใหม่กว่ารุ่นที่ใช้อยู่ จึงไม่ได้ติดตั้ง "
+                              "กรุณาแจ้งเจ้าหน้าที่ IT\nThe update was refused: ") +
+               check.reason;
+    return QStringLiteral("ตรวจสอบไม่ได้ว่าโปรแกรมรุ่นใหม่มาจากผู้พัฒนาจริง "
+                          "จึงไม่ได้ติดตั้ง กรุณาแจ้งเจ้าหน้าที่ IT\n"
+                          "The update was not verified: ") +
+           check.reason;
 }
 
 } // namespace
@@ -79,59 +116,80 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     const QString address = readUpdaterAddress(dm, QFileInfo(platform.executablePath()).fileName());
     if (isBlank(address))
         throw Error(QStringLiteral("Invalid Upgrade URL"));
-    const QString folder = GetTempFolder(platform);
     // Never a name relative to the working folder, which the shell would then search for.
-    if (folder.isEmpty())
+    const QString target = updaterPath(platform);
+    if (target.isEmpty())
         throw Error(QStringLiteral("temporary folder not found"));
-    const QString target = folder + QLatin1String(UpdaterFileName);
     logNote(QStringLiteral("update"),
             QStringLiteral("downloading %1 to %2")
                 .arg(shownAddress(address), QDir::toNativeSeparators(target)));
-    QString refusal; // which check the updater failed; empty when it passed them all
+    // The file as checked, held open until the updater has started from it: nothing can change
+    // it in between.
+    std::unique_ptr<HeldFile> held;
+    UpdateSignature::Check check{UpdateSignature::Verdict::Verified, QString(), 0};
     try {
         const BusyScope busy;
         Downloader IdHTTP1;
+        IdHTTP1.setMaxBytes(UpdaterMaxBytes);
         QObject::connect(&IdHTTP1, &Downloader::workBegin, progress.begin);
         QObject::connect(&IdHTTP1, &Downloader::work, progress.work);
-        const QByteArray updater = IdHTTP1.get(address);
+        downloadInto(IdHTTP1, address, target);
+        held = std::make_unique<HeldFile>(target);
+        if (!held->isOpen())
+            throw Error(QStringLiteral("Cannot read the update file %1: %2")
+                            .arg(QDir::toNativeSeparators(target), held->errorString()));
+        logNote(QStringLiteral("update"),
+                QStringLiteral("%1 bytes saved").arg(QFileInfo(target).size()));
         if (publisherKey.isEmpty()) {
             logNote(QStringLiteral("update"),
                     QStringLiteral("not verified: this build was made without a publisher key"));
         } else {
-            refusal = signatureFailure(address, updater, publisherKey);
+            check = checkUpdater(address, *held, publisherKey);
             logNote(QStringLiteral("update"),
-                    refusal.isEmpty()
-                        ? QStringLiteral("signature verified with this build's publisher key")
-                        : QStringLiteral("refused, not verified: ") + refusal);
-        }
-        // A program that is not the publisher's is not even left in the temporary folder.
-        if (refusal.isEmpty()) {
-            writeWholeFile(target, updater);
-            logNote(QStringLiteral("update"), QStringLiteral("%1 bytes saved").arg(updater.size()));
+                    check.verdict == UpdateSignature::Verdict::Verified
+                        ? QStringLiteral("build %1 verified with this build's publisher key")
+                              .arg(check.build)
+                    : check.verdict == UpdateSignature::Verdict::NotNewer
+                        ? QStringLiteral("refused: ") + check.reason
+                        : QStringLiteral("refused, not verified: ") + check.reason);
         }
     } catch (const Error& e) {
+        held.reset();
+        QFile::remove(target);
         throw Error(QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
                                    "หรือแจ้งผู้ดูแลระบบ\n") +
                     e.text());
     }
-    if (!refusal.isEmpty()) {
-        messages.error(QStringLiteral("ตรวจสอบไม่ได้ว่าโปรแกรมรุ่นใหม่มาจากผู้พัฒนาจริง "
-                                      "จึงไม่ได้ติดตั้ง กรุณาแจ้งเจ้าหน้าที่ IT\n"
-                                      "The update was not verified: ") +
-                       refusal);
+    if (check.verdict != UpdateSignature::Verdict::Verified) {
+        // A program that is not the publisher's newer build is not even left in the folder.
+        held.reset();
+        QFile::remove(target);
+        messages.error(refusalText(check));
         return false;
     }
-    if (!QFileInfo::exists(target))
-        return false;
     // An updater that cannot be started is reported and the old build goes on working: closing
     // now would only bring the nurse back to the same offer at the next start.
     if (!RunProgram(platform, QStringLiteral("open"), target, QString(), ShowMode::Normal,
                     QString())) {
+        held.reset();
+        QFile::remove(target);
         messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
         return false;
     }
     logNote(QStringLiteral("update"), QStringLiteral("updater started; the program closes"));
     return true;
+}
+
+void removeLeftUpdater(Platform& platform)
+{
+    const QString path = updaterPath(platform);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    // Still running (a setup program that has not ended yet), it stays until the next start.
+    if (QFile::remove(path))
+        logNote(QStringLiteral("update"),
+                QStringLiteral("the updater left in %1 was removed")
+                    .arg(QDir::toNativeSeparators(path)));
 }
 
 UpdaterProgress progressOn(QProgressBar& bar)

@@ -326,6 +326,8 @@ void TStart_f::Timer1Timer()
     logNote(QStringLiteral("update"), QStringLiteral("published build %1, this build %2")
                                           .arg(m_dm->session.PublishedBuild)
                                           .arg(SessionValues::BuildNumber));
+    if (!newer)
+        removeLeftUpdater(m_platform);
     if (newer) {
         update_now();
         if (m_updaterStarted)

@@ -31,6 +31,8 @@ private slots:
     void reportsFailure();
     void refusesAnswerLargerThanTheMost_data();
     void refusesAnswerLargerThanTheMost();
+    void writesTheBodyAsItArrives_data();
+    void writesTheBodyAsItArrives();
     void refusesAddressesOtherThanHttp_data();
     void refusesAddressesOtherThanHttp();
 
@@ -186,6 +188,73 @@ void TestDownloader::reportsFailure()
     } catch (const Error& e) {
         QCOMPARE(e.text(), expected);
     }
+}
+
+namespace {
+// A file that takes so many bytes and then refuses, as a full disk does.
+class FillingDevice : public QIODevice
+{
+public:
+    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (written.size() + size > m_room) {
+            setErrorString("disk full");
+            return -1;
+        }
+        written.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+} // namespace
+
+void TestDownloader::writesTheBodyAsItArrives_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("room"); // what the file takes before it refuses
+    QTest::addColumn<int>("written"); // bytes of the body in the file afterwards
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("after a redirect, its own body left out")
+        << "/moved" << qint64(1) << 300000 << QString();
+    QTest::newRow("chunked") << "/chunked" << qint64(1) << 300000 << QString();
+    // The first 1000 bytes are in the file while the server still holds back the rest.
+    QTest::newRow("stalled after 1000 bytes")
+        << "/stalled" << qint64(1) << 1000 << "Download failed, no data arrived for 0.5 s: {url}";
+    QTest::newRow("the file full after 100000 bytes")
+        << "/file" << qint64(100000) << -1
+        << "Download failed, the file could not be written (disk full): {url}";
+    QTest::newRow("an error page, not written")
+        << "/broken" << qint64(1) << 0
+        << "Download failed, the server answered HTTP 500 Internal Server Error: {url}";
+}
+
+void TestDownloader::writesTheBodyAsItArrives()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, room);
+    QFETCH(int, written);
+    QFETCH(QString, failure);
+    FillingDevice file(room > 1 ? room : body.size());
+    Downloader http(500);
+    QString error;
+    try {
+        http.getInto(server->url(path), file);
+    } catch (const Error& e) {
+        error = e.text();
+    }
+    QCOMPARE(error, failure.replace("{url}", server->url(path)));
+    if (written < 0) // what came in the pieces that still fitted
+        QVERIFY(file.written.size() <= room);
+    else
+        QCOMPARE(file.written.size(), written);
+    QCOMPARE(file.written, body.left(file.written.size()));
 }
 
 void TestDownloader::refusesAddressesOtherThanHttp_data()

@@ -2,6 +2,7 @@
 // the download from a web server of the test's own on 127.0.0.1 into the temporary folder, the
 // progress bar, the check of the updater's signature, the updater's start and the window
 // closing; and every way it stops early.
+#include "app/SelfUpdate.h"
 #include "base/DailyLog.h"
 #include "support/LocalHttpServer.h"
 #include "support/StartFixture.h"
@@ -54,7 +55,7 @@ struct KeyPair
         crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
                             reinterpret_cast<unsigned char*>(secretKey.data()));
     }
-    // The detached signature of the whole file, as the publisher puts it beside the file.
+    // The detached signature of the bytes.
     QByteArray sign(const QByteArray& file) const
     {
         QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
@@ -63,6 +64,18 @@ struct KeyPair
                              static_cast<unsigned long long>(file.size()),
                              reinterpret_cast<const unsigned char*>(secretKey.constData()));
         return signature;
+    }
+    // The release statement the publisher puts beside the setup program of that build.
+    QByteArray release(const QByteArray& file, qint64 build) const
+    {
+        QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+        crypto_hash_sha256(reinterpret_cast<unsigned char*>(digest.data()),
+                           reinterpret_cast<const unsigned char*>(file.constData()),
+                           static_cast<unsigned long long>(file.size()));
+        const QByteArray lines = "Korvalen update\nbuild " + QByteArray::number(build) +
+                                 "\nsize " + QByteArray::number(file.size()) + "\nsha256 " +
+                                 digest.toHex() + "\n";
+        return lines + "signature " + sign(lines).toHex() + "\n";
     }
     QByteArray publicKey;
     QByteArray secretKey;
@@ -126,6 +139,7 @@ private slots:
     void updateStepsAreLogged();
     void startsOnlyThePublishersUpdater_data();
     void startsOnlyThePublishersUpdater();
+    void updaterLeftBehindGoesAtTheNextStart();
 
 private:
     std::unique_ptr<LocalHttpServer> server;
@@ -291,7 +305,12 @@ void TestUpdate::failedUpdateStopsTheTick_data()
         << QStringList{"/to-file"};
     QTest::newRow("file cannot be written")
         << QVariant("{server}/file") << "{temp}/no-such-folder"
-        << failed + "Cannot write the update file {target}: {reason}" << QStringList{"/file"};
+        << failed + "Cannot write the update file {target}: {reason}" << QStringList();
+    QTest::newRow("larger than a setup program may be")
+        << QVariant("{server}/huge") << "{temp}"
+        << failed + QString("Download failed, the file is larger than %1 bytes: {server}/huge")
+                        .arg(UpdaterMaxBytes)
+        << QStringList{"/huge"};
     // Not a name in the working folder, which the shell would search for.
     QTest::newRow("no temporary folder")
         << QVariant("{server}/file") << QString() << "temporary folder not found" << QStringList();
@@ -303,6 +322,8 @@ void TestUpdate::failedUpdateStopsTheTick()
     QFETCH(QString, folder);
     QFETCH(QString, error);
     QFETCH(QStringList, requests);
+    if (address == QVariant("{server}/huge"))
+        server->serve("/huge", QByteArray(UpdaterMaxBytes + 1, 'x'));
     UpdateStart u(folder.replace("{temp}", temp->path()));
     const QString base = server->url(QString());
     const QString login = QString(base).replace("http://", "http://upd:s3cret@");
@@ -319,6 +340,8 @@ void TestUpdate::failedUpdateStopsTheTick()
     QCOMPARE(u.f.messages.texts, (QStringList{confirmation, error}));
     QCOMPARE(server->pathsAsked(), requests);
     QVERIFY(!QFile::exists(u.target()));
+    if (QDir(temp->path()).exists()) // nothing left, not even part of the download
+        QCOMPARE(QDir(temp->path()).entryList(QDir::Files), QStringList());
     QCOMPARE(u.f.platform.started, QStringList());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(u.published(), QString("3680717"));
@@ -361,8 +384,9 @@ void TestUpdate::updateStepsAreLogged()
         (QStringList{
             "published build 3680717, this build 3680716",
             "downloading " + server->url("/file") + " to " + QDir::toNativeSeparators(u.target()),
+            QString("%1 bytes saved").arg(body.size()),
             "not verified: this build was made without a publisher key",
-            QString("%1 bytes saved").arg(body.size()), "updater started; the program closes"}));
+            "updater started; the program closes"}));
 }
 
 void TestUpdate::updaterThatCannotStartIsReported()
@@ -384,51 +408,73 @@ void TestUpdate::updaterThatCannotStartIsReported()
 
 void TestUpdate::startsOnlyThePublishersUpdater_data()
 {
+    // This build is 3680716; 3680717 is published in sys_var.
     // key: the publisher key the program carries, "publisher" or "none" (a build made without).
-    // signature: what is served beside the updater as "/update.exe.sig" ("none": nothing, 404).
+    // release: what is served beside the updater as "/update.exe.release": the publisher's
+    // statement of `build` for the file as signed, "other key" (the same signed with another),
+    // "other file" (the publisher's, for another setup program), "not a statement", or "none"
+    // (404).
     // served: the updater as served, "as signed" or "changed after signing" (one byte other).
-    // check: the daily log's line about the signature; "{server}" is the test's web server.
+    // check: the daily log's line about the check; "{server}" is the test's web server.
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<qint64>("build");
     QTest::addColumn<QString>("served");
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("check");
-    const QString mismatch = QStringLiteral(
-        "the signature does not match the setup program with this build's publisher key (signed "
-        "with another key, or changed after signing)");
-    QTest::newRow("signed with the built-in key")
+    const QString badSignature = QStringLiteral(
+        "refused, not verified: the release statement's signature does not match this build's "
+        "publisher key (signed with another key, or changed after signing)");
+    const QString otherFile = QStringLiteral(
+        "refused, not verified: the setup program (300000 bytes) is not the one the release "
+        "statement of build 3680717 describes (%1 bytes): changed after signing, or another "
+        "build's");
+    QTest::newRow("a newer build, signed")
         << "publisher"
+        << "publisher" << qint64(3680717) << "as signed" << true
+        << "build 3680717 verified with this build's publisher key";
+    QTest::newRow("far newer than published, signed")
         << "publisher"
-        << "as signed" << true << "signature verified with this build's publisher key";
+        << "publisher" << qint64(3690000) << "as signed" << true
+        << "build 3690000 verified with this build's publisher key";
+    QTest::newRow("this same build, signed")
+        << "publisher"
+        << "publisher" << qint64(3680716) << "as signed" << false
+        << "refused: the setup program is build 3680716, not newer than this build 3680716";
+    QTest::newRow("an older build, signed, under the newer published number")
+        << "publisher"
+        << "publisher" << qint64(3680715) << "as signed" << false
+        << "refused: the setup program is build 3680715, not newer than this build 3680716";
     QTest::newRow("signed with another key")
         << "publisher"
-        << "other key"
-        << "as signed" << false << "refused, not verified: " + mismatch;
-    QTest::newRow("no signature file")
+        << "other key" << qint64(3680717) << "as signed" << false << badSignature;
+    QTest::newRow("no release statement")
         << "publisher"
-        << "none"
-        << "as signed" << false
-        << "refused, not verified: no signature file (Download failed, the server answered HTTP "
-           "404 Not Found: {server}/update.exe.sig)";
+        << "none" << qint64(3680717) << "as signed" << false
+        << "refused, not verified: no release statement (Download failed, the server answered "
+           "HTTP 404 Not Found: {server}/update.exe.release)";
     QTest::newRow("setup program changed after signing")
         << "publisher"
+        << "publisher" << qint64(3680717) << "changed after signing" << false
+        << otherFile.arg(300000);
+    QTest::newRow("the statement of another setup program")
         << "publisher"
-        << "changed after signing" << false << "refused, not verified: " + mismatch;
+        << "other file" << qint64(3680717) << "as signed" << false << otherFile.arg(26);
+    QTest::newRow("release file that is not a statement")
+        << "publisher"
+        << "not a statement" << qint64(3680717) << "as signed" << false
+        << "refused, not verified: the release file is not a release statement (22 bytes)";
     QTest::newRow("build without a key")
         << "none"
-        << "none"
-        << "as signed" << true << "not verified: this build was made without a publisher key";
-    QTest::newRow("signature file that is not a signature")
-        << "publisher"
-        << "not a signature"
-        << "as signed" << false
-        << "refused, not verified: the signature file is not a signature (22 bytes, 64 expected)";
+        << "none" << qint64(3680717) << "as signed" << true
+        << "not verified: this build was made without a publisher key";
 }
 
 void TestUpdate::startsOnlyThePublishersUpdater()
 {
     QFETCH(QString, key);
-    QFETCH(QString, signature);
+    QFETCH(QString, release);
+    QFETCH(qint64, build);
     QFETCH(QString, served);
     QFETCH(bool, started);
     QFETCH(QString, check);
@@ -438,12 +484,15 @@ void TestUpdate::startsOnlyThePublishersUpdater()
     if (served == "changed after signing")
         updater[1000] = char(updater[1000] ^ 0x01);
     server->serve("/update.exe", updater);
-    if (signature == "publisher")
-        server->serve("/update.exe.sig", publisher.sign(body));
-    else if (signature == "other key")
-        server->serve("/update.exe.sig", other.sign(body));
-    else if (signature == "not a signature")
-        server->serve("/update.exe.sig", "<html>moved</html>\r\n\r\n");
+    if (release == "publisher")
+        server->serve("/update.exe.release", publisher.release(body, build));
+    else if (release == "other key")
+        server->serve("/update.exe.release", other.release(body, build));
+    else if (release == "other file")
+        server->serve("/update.exe.release",
+                      publisher.release("the second build's updater", build));
+    else if (release == "not a statement")
+        server->serve("/update.exe.release", "<html>moved</html>\r\n\r\n");
 
     QTemporaryDir folder;
     DailyLog log(folder.path());
@@ -461,31 +510,58 @@ void TestUpdate::startsOnlyThePublishersUpdater()
     const QString downloading =
         "downloading " + server->url("/update.exe") + " to " + QDir::toNativeSeparators(u.target());
     const QString published = "published build 3680717, this build 3680716";
-    QCOMPARE(server->pathsAsked(), key == "none" ? QStringList{"/update.exe"}
-                                                 : (QStringList{"/update.exe", "/update.exe.sig"}));
+    const QString saved = QString("%1 bytes saved").arg(updater.size());
+    QCOMPARE(server->pathsAsked(),
+             key == "none" ? QStringList{"/update.exe"}
+                           : (QStringList{"/update.exe", "/update.exe.release"}));
     if (started) {
         QCOMPARE(u.f.messages.texts, QStringList{confirmation});
         QCOMPARE(contents(u.target()), updater);
+        QCOMPARE(QDir(temp->path()).entryList(QDir::Files),
+                 QStringList{"Quorbel_for_HOSxP_update.exe"});
         QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
         QVERIFY(u.f.window().isHidden());
         QCOMPARE(updateSteps(log, QDate(2026, 3, 4)),
-                 (QStringList{published, downloading, check,
-                              QString("%1 bytes saved").arg(updater.size()),
+                 (QStringList{published, downloading, saved, check,
                               "updater started; the program closes"}));
     } else {
-        // Never saved, never started; the nurse is told to call IT, then the detail.
-        const QString refusal = QStringLiteral("ตรวจสอบไม่ได้ว่าโปรแกรมรุ่นใหม่มาจากผู้พัฒนาจริง จึงไม่ได้ติดตั้ง "
-                                               "กรุณาแจ้งเจ้าหน้าที่ IT\nThe update was not verified: ") +
-                                check.mid(QStringLiteral("refused, not verified: ").size());
+        // Not left in the folder, never started; the nurse is told to call IT, then the detail.
+        const bool older = check.startsWith("refused: ");
+        const QString refusal =
+            older ? QStringLiteral("โปรแกรมที่ดาวน์โหลดมาไม่ใช่รุ่นที่ใหม่กว่ารุ่นที่ใช้อยู่ จึงไม่ได้ติดตั้ง "
+                                   "กรุณาแจ้งเจ้าหน้าที่ IT\nThe update was refused: ") +
+                        check.mid(QStringLiteral("refused: ").size())
+                  : QStringLiteral("ตรวจสอบไม่ได้ว่าโปรแกรมรุ่นใหม่มาจากผู้พัฒนาจริง จึงไม่ได้ติดตั้ง "
+                                   "กรุณาแจ้งเจ้าหน้าที่ IT\nThe update was not verified: ") +
+                        check.mid(QStringLiteral("refused, not verified: ").size());
         QCOMPARE(u.f.messages.texts, (QStringList{confirmation, refusal}));
-        QVERIFY(!QFile::exists(u.target()));
+        QCOMPARE(QDir(temp->path()).entryList(QDir::Files), QStringList());
         QCOMPARE(u.f.platform.started, QStringList());
-        QCOMPARE(updateSteps(log, QDate(2026, 3, 4)), (QStringList{published, downloading, check}));
+        QCOMPARE(updateSteps(log, QDate(2026, 3, 4)),
+                 (QStringList{published, downloading, saved, check}));
         // Start-up goes on to the patient; the published build stays for the next start.
         QVERIFY(u.f.window().isVisible());
         QCOMPARE(u.f.window().panelText(7), patient);
         QCOMPARE(u.published(), QString("3680717"));
     }
+}
+
+// The updater that ran last time is no longer needed once this build is the published one.
+void TestUpdate::updaterLeftBehindGoesAtTheNextStart()
+{
+    StartFixture f;
+    f.platform.temp = temp->path() + "/";
+    QFile left(temp->filePath("Quorbel_for_HOSxP_update.exe"));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.write(body);
+    left.close();
+    QFile other(temp->filePath("another program's file.exe"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    QVERIFY(f.startAndWait());
+    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(QDir(temp->path()).entryList(QDir::Files), QStringList{"another program's file.exe"});
+    QCOMPARE(f.window().panelText(7), patient);
 }
 
 QTEST_MAIN(TestUpdate)
