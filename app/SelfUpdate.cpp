@@ -87,6 +87,15 @@ UpdateSignature::Check checkUpdater(const QString& address, HeldFile& held,
                                   digest.result());
 }
 
+// The setup program installs without pages over this build, in the folder it runs from, and
+// then starts the program again with the nurse's rights. (/D= comes last and unquoted, as the
+// setup program reads it.)
+QString updaterParameters(Platform& platform)
+{
+    return QStringLiteral("/S /update /D=") +
+           QDir::toNativeSeparators(QFileInfo(platform.executablePath()).absolutePath());
+}
+
 // What the nurse is told when the updater is refused: call IT, then the detail for IT.
 QString refusalText(const UpdateSignature::Check& check)
 {
@@ -169,8 +178,8 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     }
     // An updater that cannot be started is reported and the old build goes on working: closing
     // now would only bring the nurse back to the same offer at the next start.
-    if (!RunProgram(platform, QStringLiteral("open"), target, QString(), ShowMode::Normal,
-                    QString())) {
+    if (!RunProgram(platform, QStringLiteral("open"), target, updaterParameters(platform),
+                    ShowMode::Normal, QString())) {
         held.reset();
         QFile::remove(target);
         messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);

@@ -84,15 +84,20 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "Korvalen.exe")
 set(CPACK_NSIS_MUI_ICON "${CMAKE_SOURCE_DIR}/app/images/korvalen.ico")
 set(CPACK_NSIS_MUI_UNIICON "${CMAKE_SOURCE_DIR}/app/images/korvalen.ico")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
-set(CPACK_NSIS_MUI_FINISHPAGE_RUN "Korvalen.exe")
+# No licence page, and no "run" box on the last page (it would start the program with the
+# administrator's rights the setup program has).
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 # A 64-bit setup program, like the program it installs. Its own steps (cmake/KorvalenSetup.nsh):
-# it refuses Windows older than 10 before changing anything, and gives the users the right to
-# change the settings file only. The script is read as UTF-8, for the Thai message.
+# it refuses Windows older than 10 and unfit folders before changing anything, takes the folder
+# for the administrators and gives the users the right to change the settings file only, and
+# after an update starts the program again with the user's rights. The script is read as UTF-8, for the Thai message.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode
 !include \\\"${CMAKE_SOURCE_DIR}/cmake/KorvalenSetup.nsh\\\"")
 set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-INPUTCHARSET UTF8")
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call korvalenSetRights")
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "Call korvalenCheckFolder
+  Call korvalenSetRights")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call korvalenStartAfterUpdate")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
     "CreateShortCut '$DESKTOP\\\\PP Special.lnk' '$INSTDIR\\\\Korvalen.exe'")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\PP Special.lnk'")

@@ -21,6 +21,11 @@ namespace {
 const QString confirmation = QStringLiteral("Please confirm Download New Version and install  ?");
 const QString offline = QStringLiteral("โปรตตรวจสอบ Internet ! ");
 const QString patient = QStringLiteral("000012345 : นางบุญมี ศรีสุข");
+// Without pages, into the folder the program runs from.
+QString silentInPlace(const FakePlatform& platform)
+{
+    return "/S /update /D=" + QDir::toNativeSeparators(QFileInfo(platform.executable).path());
+}
 
 QByteArray makeBody(int size)
 {
@@ -200,6 +205,7 @@ void TestUpdate::installsUpdaterAndCloses()
     QCOMPARE(pointers, QList<int>(pointers.size(), int(Qt::WaitCursor)));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+    QCOMPARE(u.f.platform.parameters, QStringList{silentInPlace(u.f.platform)});
     QVERIFY(u.f.window().isHidden());
     // The window closed for the updater: no patient was loaded, nothing was published.
     QCOMPARE(u.f.window().panelText(7), QString());
@@ -232,6 +238,7 @@ void TestUpdate::readsAddressForExecutableName()
     QVERIFY2(sent.contains(statement), qPrintable(sent.filter("patch").join('\n')));
     QCOMPARE(server->pathsAsked(), QStringList{"/file"});
     QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+    QCOMPARE(u.f.platform.parameters, QStringList{silentInPlace(u.f.platform)});
 }
 
 void TestUpdate::declinedUpdateLetsStartUpGoOn_data()
@@ -359,6 +366,7 @@ void TestUpdate::secondDownloadReplacesFirstFile()
         u.f.messages.answers << true;
         QVERIFY(u.f.startAndWait());
         QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+        QCOMPARE(u.f.platform.parameters, QStringList{silentInPlace(u.f.platform)});
     }
     QCOMPARE(contents(temp->filePath("Quorbel_for_HOSxP_update.exe")),
              QByteArray("the second build's updater"));
@@ -401,6 +409,7 @@ void TestUpdate::updaterThatCannotStartIsReported()
              (QStringList{confirmation,
                           QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + u.target()}));
     QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+    QCOMPARE(u.f.platform.parameters, QStringList{silentInPlace(u.f.platform)});
     // The window stays, and start-up goes on to the patient.
     QVERIFY(u.f.window().isVisible());
     QCOMPARE(u.f.window().panelText(7), patient);
@@ -520,6 +529,7 @@ void TestUpdate::startsOnlyThePublishersUpdater()
         QCOMPARE(QDir(temp->path()).entryList(QDir::Files),
                  QStringList{"Quorbel_for_HOSxP_update.exe"});
         QCOMPARE(u.f.platform.started, QStringList{"open " + u.target()});
+        QCOMPARE(u.f.platform.parameters, QStringList{silentInPlace(u.f.platform)});
         QVERIFY(u.f.window().isHidden());
         QCOMPARE(updateSteps(log, QDate(2026, 3, 4)),
                  (QStringList{published, downloading, saved, check,

@@ -12,16 +12,18 @@ struct FakePlatform final : Platform
     QString executable = QStringLiteral("/opt/korvalen/Korvalen.exe");
     bool internet = true;
     bool startSucceeds = true;
-    QStringList started; // "verb file" per start
+    QStringList started;    // "verb file" per start
+    QStringList parameters; // what each start was given
 
     QString computerName() override { return computer; }
     HostLookup lookUpHost() override { return host; }
     QString tempFolder() override { return temp; }
     QString executablePath() override { return executable; }
-    bool runProgram(const QString& verb, const QString& file, const QString&, ShowMode,
+    bool runProgram(const QString& verb, const QString& file, const QString& given, ShowMode,
                     const QString&) override
     {
         started << verb + QLatin1Char(' ') + file;
+        parameters << given;
         return startSucceeds;
     }
     bool internetAvailable() override { return internet; }
