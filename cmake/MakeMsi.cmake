@@ -1,11 +1,22 @@
 # Makes the Windows Installer package from the install tree (the setup program's content), with
 # msitools' wixl:
-#   cmake -DBUILD_DIR=... -DVERSION=1.0.0 -DBUILD_NUMBER=... -DOUTPUT=....msi -P MakeMsi.cmake
-foreach(_var BUILD_DIR VERSION BUILD_NUMBER OUTPUT)
-    if(NOT ${_var})
+#   cmake -DBUILD_DIR=... -DMAJOR=1 -DMINOR=0 -DBUILD_NUMBER=... -DOUTPUT=....msi -P MakeMsi.cmake
+# Windows Installer compares three fields of at most 255, 255 and 65535, so the package's version
+# is MAJOR.(BUILD_NUMBER / 65536).(BUILD_NUMBER % 65536): it rises with every build (3680716 is
+# 1.56.10700), and a newer package replaces an older one. The program's files carry the same
+# numbers as their file version, MAJOR.MINOR.(BUILD_NUMBER / 65536).(BUILD_NUMBER % 65536).
+foreach(_var BUILD_DIR MAJOR MINOR BUILD_NUMBER OUTPUT)
+    if("${${_var}}" STREQUAL "")
         message(FATAL_ERROR "MakeMsi.cmake: ${_var} is not set")
     endif()
 endforeach()
+math(EXPR _high "${BUILD_NUMBER} / 65536")
+math(EXPR _low "${BUILD_NUMBER} % 65536")
+if(_high GREATER 255 OR MAJOR GREATER 255)
+    message(FATAL_ERROR "MakeMsi.cmake: build ${BUILD_NUMBER} does not fit a Windows Installer version")
+endif()
+set(VERSION ${MAJOR}.${_high}.${_low})
+set(_file_version ${MAJOR}.${MINOR}.${_high}.${_low})
 find_program(WIXL wixl)
 find_program(WIXL_HEAT wixl-heat)
 if(NOT WIXL OR NOT WIXL_HEAT)
@@ -44,3 +55,18 @@ execute_process(COMMAND ${WIXL} --arch x64 -o ${OUTPUT}
 if(_status)
     message(FATAL_ERROR "wixl failed")
 endif()
+
+# The programs' own versions in the File table (wixl leaves them out), so that Windows Installer
+# replaces them by version.
+find_program(MSIBUILD msibuild)
+if(NOT MSIBUILD)
+    message(FATAL_ERROR "msibuild is missing (Debian package msitools; scripts/deps --windows)")
+endif()
+foreach(_program Korvalen.exe korvalen-settings.exe)
+    execute_process(COMMAND ${MSIBUILD} ${OUTPUT} -q
+                            "UPDATE `File` SET `Version` = '${_file_version}' WHERE `FileName` = '${_program}'"
+                    RESULT_VARIABLE _status)
+    if(_status)
+        message(FATAL_ERROR "msibuild could not set the version of ${_program}")
+    endif()
+endforeach()

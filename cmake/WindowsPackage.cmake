@@ -104,13 +104,11 @@ set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\PP Special.lnk'")
 include(CPack)
 
 # The Windows Installer package beside the setup program, for deployment through a domain:
-# cmake --build . --target msi. Windows Installer versions hold at most 65535 in their third
-# field, so the build number goes into the package's comments; any other build is replaced.
+# cmake --build . --target msi. MakeMsi.cmake puts the build number into the package's version.
 set(KORVALEN_MSI ${CMAKE_BINARY_DIR}/Korvalen-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}-build${KORVALEN_BUILD_NUMBER}.msi)
 add_custom_target(msi
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-            -DVERSION=${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0
-            -DBUILD_NUMBER=${KORVALEN_BUILD_NUMBER} -DOUTPUT=${KORVALEN_MSI}
-            -P ${CMAKE_SOURCE_DIR}/cmake/MakeMsi.cmake
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DMAJOR=${PROJECT_VERSION_MAJOR}
+            -DMINOR=${PROJECT_VERSION_MINOR} -DBUILD_NUMBER=${KORVALEN_BUILD_NUMBER}
+            -DOUTPUT=${KORVALEN_MSI} -P ${CMAKE_SOURCE_DIR}/cmake/MakeMsi.cmake
     DEPENDS korvalen-app korvalen-settings
     COMMENT "Making ${KORVALEN_MSI}" VERBATIM)
