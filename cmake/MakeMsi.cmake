@@ -1,6 +1,7 @@
 # Makes the Windows Installer package from the install tree (the setup program's content), with
 # msitools' wixl:
-#   cmake -DBUILD_DIR=... -DMAJOR=1 -DMINOR=0 -DBUILD_NUMBER=... -DOUTPUT=....msi -P MakeMsi.cmake
+#   cmake -DBUILD_DIR=... -DMAJOR=1 -DMINOR=0 -DBUILD_NUMBER=... -DOUTPUT=....msi
+#         -DUPDATE_KEY=<the publisher's public key> -P MakeMsi.cmake
 # Windows Installer compares three fields of at most 255, 255 and 65535, so the package's version
 # is MAJOR.(BUILD_NUMBER / 65536).(BUILD_NUMBER % 65536): it rises with every build (3680716 is
 # 1.56.10700), and a newer package replaces an older one. The program's files carry the same
@@ -10,6 +11,10 @@ foreach(_var BUILD_DIR MAJOR MINOR BUILD_NUMBER OUTPUT)
         message(FATAL_ERROR "MakeMsi.cmake: ${_var} is not set")
     endif()
 endforeach()
+# UPDATE_KEY: the publisher's key the build was made with; none, no package (NO_KEY_MESSAGE).
+if(NOT UPDATE_KEY)
+    message(FATAL_ERROR "${NO_KEY_MESSAGE}")
+endif()
 math(EXPR _high "${BUILD_NUMBER} / 65536")
 math(EXPR _low "${BUILD_NUMBER} % 65536")
 if(_high GREATER 255 OR MAJOR GREATER 255)

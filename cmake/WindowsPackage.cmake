@@ -101,6 +101,18 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call korvalenStartAfterUpdate")
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
     "CreateShortCut '$DESKTOP\\\\PP Special.lnk' '$INSTDIR\\\\Korvalen.exe'")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\PP Special.lnk'")
+# A release that cannot verify its updates is not made: without the publisher's key the
+# installers refuse to be made (the Windows suite makes a key of its own; scripts/build).
+set(KORVALEN_NO_KEY_MESSAGE "No publisher key: a build made without one cannot verify its \
+updates, so no installer is made of it. Configure with -DKORVALEN_UPDATE_KEY=<the publisher's \
+public key> (scripts/sign-update --new-key makes a key pair; README, Publishing an update).")
+if(KORVALEN_UPDATE_KEY)
+    file(WRITE ${CMAKE_BINARY_DIR}/KorvalenCPackCheck.cmake "")
+else()
+    file(WRITE ${CMAKE_BINARY_DIR}/KorvalenCPackCheck.cmake
+         "message(FATAL_ERROR [[${KORVALEN_NO_KEY_MESSAGE}]])\n")
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/KorvalenCPackCheck.cmake)
 include(CPack)
 
 # The Windows Installer package beside the setup program, for deployment through a domain:
@@ -109,6 +121,8 @@ set(KORVALEN_MSI ${CMAKE_BINARY_DIR}/Korvalen-${PROJECT_VERSION_MAJOR}.${PROJECT
 add_custom_target(msi
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DMAJOR=${PROJECT_VERSION_MAJOR}
             -DMINOR=${PROJECT_VERSION_MINOR} -DBUILD_NUMBER=${KORVALEN_BUILD_NUMBER}
-            -DOUTPUT=${KORVALEN_MSI} -P ${CMAKE_SOURCE_DIR}/cmake/MakeMsi.cmake
+            -DOUTPUT=${KORVALEN_MSI} -DUPDATE_KEY=${KORVALEN_UPDATE_KEY}
+            "-DNO_KEY_MESSAGE=${KORVALEN_NO_KEY_MESSAGE}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/MakeMsi.cmake
     DEPENDS korvalen-app korvalen-settings
     COMMENT "Making ${KORVALEN_MSI}" VERBATIM)
