@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
+
 bool isHttp(const QUrl& url)
 {
     return url.isValid() && !url.host().isEmpty() &&
@@ -124,6 +126,10 @@ std::unique_ptr<QNetworkReply> Downloader::fetch(const QUrl& url, QIODevice& out
     // Uncompressed, so the announced length is the length of the body received.
     request.setRawHeader("Accept-Encoding", "identity");
     std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
+    // The network layer reads on a thread of its own, as fast as the data comes; with a bound
+    // it stops reading until this thread has taken what it holds, so the memory stays small
+    // however large the file.
+    reply->setReadBufferSize(ReadBufferBytes);
 
     bool stalled = false;
     bool tooLarge = false;

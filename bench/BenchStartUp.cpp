@@ -48,27 +48,9 @@
 #include <windows.h>
 // psapi.h needs windows.h first
 #include <psapi.h>
-#else
-#include <sys/resource.h>
 #endif
 
 namespace {
-
-// The process's peak resident memory: the peak working set on Windows.
-long peakKiB()
-{
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-        return 0;
-    return long(counters.PeakWorkingSetSize / 1024);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-#endif
-}
 
 int runProgram(const QString& database, const QString& statementFile)
 {
@@ -96,7 +78,7 @@ int runProgram(const QString& database, const QString& statementFile)
     });
     poll.start(1);
     app.exec();
-    std::printf("ready %ld\n", peakKiB());
+    std::printf("ready %ld\n", bench::peakKiB());
     std::fflush(stdout);
     for (const QString& text : messages.texts)
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
@@ -140,7 +122,7 @@ int runBare()
     window.show();
     QTimer::singleShot(0, &app, &QApplication::quit);
     app.exec();
-    std::printf("ready %ld\n", peakKiB());
+    std::printf("ready %ld\n", bench::peakKiB());
     return 0;
 }
 

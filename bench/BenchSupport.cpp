@@ -9,6 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <mysql.h>
+#ifdef _WIN32
+#include <windows.h>
+// psapi.h needs windows.h first
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 namespace bench {
 
@@ -157,6 +164,21 @@ void note(const QString& name, double floor, const QString& unit)
     std::printf("| %-46s | %13s | %10.1f %s |        |\n", qPrintable(name), "", floor,
                 qPrintable(unit));
     std::fflush(stdout);
+}
+
+long peakKiB()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return long(counters.PeakWorkingSetSize / 1024);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
 }
 
 } // namespace bench

@@ -67,6 +67,9 @@ void header();
 void report(const QString& name, double programMicros, double floorMicros,
             const QString& unit = QStringLiteral("µs"));
 
+// The process's peak resident memory so far, in KiB: the peak working set on Windows.
+long peakKiB();
+
 // A line that shows one part of a floor.
 void note(const QString& name, double floor, const QString& unit);
 
