@@ -37,6 +37,12 @@ if(_status)
     message(FATAL_ERROR "Installing into ${_stage} failed")
 endif()
 
+# Signed before they are packed, when the publisher's certificate is given.
+file(GLOB_RECURSE _programs ${_stage}/*.exe ${_stage}/*.dll)
+set(SIGN_FILES ${_programs})
+include(${CMAKE_CURRENT_LIST_DIR}/SignForWindows.cmake)
+unset(SIGN_FILES)
+
 # wixl-heat reads the file names, one a line, relative to the stage after its prefix.
 file(GLOB_RECURSE _files RELATIVE ${_work} ${_stage}/*)
 list(SORT _files)
@@ -75,3 +81,7 @@ foreach(_program Korvalen.exe korvalen-settings.exe)
         message(FATAL_ERROR "msibuild could not set the version of ${_program}")
     endif()
 endforeach()
+
+# The package itself, last: nothing may change it after it is signed.
+set(SIGN_FILES ${OUTPUT})
+include(${CMAKE_CURRENT_LIST_DIR}/SignForWindows.cmake)

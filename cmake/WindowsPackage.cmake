@@ -113,6 +113,9 @@ else()
          "message(FATAL_ERROR [[${KORVALEN_NO_KEY_MESSAGE}]])\n")
 endif()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/KorvalenCPackCheck.cmake)
+# Authenticode when the publisher's code-signing certificate is given (cmake/SignForWindows.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/SignForWindows.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/SignForWindows.cmake)
 include(CPack)
 
 # The Windows Installer package beside the setup program, for deployment through a domain:
