@@ -135,6 +135,11 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     // The file as checked, held open until the updater has started from it: nothing can change
     // it in between.
     std::unique_ptr<HeldFile> held;
+    // What is not started is not left in the folder either.
+    const auto discard = [&held, &target] {
+        held.reset();
+        QFile::remove(target);
+    };
     UpdateSignature::Check check{UpdateSignature::Verdict::Verified, QString(), 0};
     try {
         const BusyScope busy;
@@ -163,16 +168,13 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
                         : QStringLiteral("refused, not verified: ") + check.reason);
         }
     } catch (const Error& e) {
-        held.reset();
-        QFile::remove(target);
+        discard();
         throw Error(QStringLiteral("ดาวน์โหลดโปรแกรมรุ่นใหม่ไม่สำเร็จ กรุณาปิดโปรแกรมแล้วเปิดใหม่ "
                                    "หรือแจ้งผู้ดูแลระบบ\n") +
                     e.text());
     }
     if (check.verdict != UpdateSignature::Verdict::Verified) {
-        // A program that is not the publisher's newer build is not even left in the folder.
-        held.reset();
-        QFile::remove(target);
+        discard();
         messages.error(refusalText(check));
         return false;
     }
@@ -180,8 +182,7 @@ bool downloadAndStartUpdater(TDSDM& dm, Platform& platform, Messages& messages,
     // now would only bring the nurse back to the same offer at the next start.
     if (!RunProgram(platform, QStringLiteral("open"), target, updaterParameters(platform),
                     ShowMode::Normal, QString())) {
-        held.reset();
-        QFile::remove(target);
+        discard();
         messages.error(QStringLiteral("เปิดโปรแกรมปรับปรุงรุ่นไม่ได้ แจ้งผู้ดูแลระบบ\r") + target);
         return false;
     }

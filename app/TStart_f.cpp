@@ -326,14 +326,14 @@ void TStart_f::Timer1Timer()
     logNote(QStringLiteral("update"), QStringLiteral("published build %1, this build %2")
                                           .arg(m_dm->session.PublishedBuild)
                                           .arg(SessionValues::BuildNumber));
-    if (!newer)
-        removeLeftUpdater(m_platform);
     if (newer) {
         update_now();
         if (m_updaterStarted)
             return; // the window is closing: no patient to load
         // The patient is the one published when the nurse answered, not before she was asked.
         ahead->discard();
+    } else {
+        removeLeftUpdater(m_platform);
     }
     visitContextStep();
     sendEarlyFor(Timer_start, snapshotReads(*m_dm));

@@ -74,11 +74,6 @@ Digest::Digest() : m_state(new crypto_hash_sha256_state)
 
 Digest::~Digest() = default;
 
-void Digest::Free::operator()(crypto_hash_sha256_state* state) const
-{
-    delete state;
-}
-
 void Digest::add(const char* data, qint64 size)
 {
     crypto_hash_sha256_update(m_state.get(), reinterpret_cast<const unsigned char*>(data),

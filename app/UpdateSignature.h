@@ -37,11 +37,7 @@ public:
     QByteArray result();
 
 private:
-    struct Free
-    {
-        void operator()(crypto_hash_sha256_state* state) const;
-    };
-    std::unique_ptr<crypto_hash_sha256_state, Free> m_state;
+    std::unique_ptr<crypto_hash_sha256_state> m_state;
 };
 
 enum class Verdict {
