@@ -13,11 +13,12 @@
 
 #ifdef Q_OS_WIN
 
-bool overwriteFile(const QString& path, const QByteArray& bytes)
+bool overwriteFile(const QString& path, const QByteArray& bytes, IfMissing ifMissing)
 {
     const HANDLE file =
         CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE, FILE_SHARE_READ,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, ifMissing == IfMissing::Create ? OPEN_ALWAYS : OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     bool ok = true;
@@ -37,9 +38,10 @@ bool overwriteFile(const QString& path, const QByteArray& bytes)
 
 #else
 
-bool overwriteFile(const QString& path, const QByteArray& bytes)
+bool overwriteFile(const QString& path, const QByteArray& bytes, IfMissing ifMissing)
 {
-    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    const int flags = O_WRONLY | O_CLOEXEC | (ifMissing == IfMissing::Create ? O_CREAT : 0);
+    const int file = ::open(QFile::encodeName(path).constData(), flags, 0600);
     if (file < 0)
         return false;
     bool ok = true;

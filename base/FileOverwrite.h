@@ -7,6 +7,13 @@
 #include <QByteArray>
 #include <QString>
 
+enum class IfMissing {
+    Fail,
+    Create,
+};
+
 // False when the file cannot be opened for writing or any step fails; the file may then hold
-// part of the bytes, and the caller puts back what it must.
-bool overwriteFile(const QString& path, const QByteArray& bytes);
+// part of the bytes, and the caller puts back what it must. A missing file is made only when
+// asked.
+bool overwriteFile(const QString& path, const QByteArray& bytes,
+                   IfMissing ifMissing = IfMissing::Fail);

@@ -1,8 +1,8 @@
 #include "settings/IniFile.h"
 
 #include "base/Error.h"
-#include "base/FileOverwrite.h"
 #include "settings/AnsiCodePage.h"
+#include "settings/InPlaceRewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +23,7 @@ struct Lines
 
 Lines readLines(const QString& path)
 {
+    finishCutRewrite(path);
     Lines result;
     QFile file(path);
     if (!file.exists())
@@ -142,28 +143,6 @@ QList<QByteArray> readableLines(const QString& path)
 }
 
 } // namespace
-
-bool rewriteInPlace(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray old = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    file.close();
-    const auto holds = [&path](const QByteArray& bytes) {
-        QFile check(path);
-        return check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
-    };
-    if (overwriteFile(path, content) && holds(content))
-        return true;
-    // The old bytes fit where they were; written through a fresh handle, nothing of the failed
-    // write comes with them.
-    if (!holds(old))
-        overwriteFile(path, old);
-    return false;
-}
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 

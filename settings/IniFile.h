@@ -36,9 +36,3 @@ public:
 private:
     QString m_path;
 };
-
-// Rewrites an existing file through its own handle, which needs no right on its folder (the
-// write used where the folder takes no new file). True once the new bytes read back whole;
-// otherwise the old bytes are written back through a fresh handle and it is false: the file
-// reads as before or as after, never as neither (a full disk, a write refused midway).
-bool rewriteInPlace(const QString& path, const QByteArray& content);

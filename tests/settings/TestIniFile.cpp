@@ -1,6 +1,7 @@
 // The profile file: how entries are found and read, how a write changes the file's bytes, what a
 // failed write reports, and that a rewrite in place that cannot finish leaves the old file.
 #include "base/Error.h"
+#include "settings/InPlaceRewrite.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
@@ -28,12 +29,17 @@ void putFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// A rewrite of the host's entry, as the settings tool makes it.
+const QByteArray cutBefore = "[SECURITY]\r\nhost_hosxp=10.0.0.5\r\nuser_hosxp=pp\r\n";
+const QByteArray cutAfter = "[SECURITY]\r\nhost_hosxp=hospital-his.local\r\nuser_hosxp=pp\r\n";
+
 } // namespace
 
 class TestIniFile : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void readsEntry_data();
     void readsEntry();
     void readingMissingFileCreatesNothing();
@@ -44,6 +50,8 @@ private slots:
     void failedWriteNamesThePath();
     void rewriteInPlaceLeavesBeforeOrAfter_data();
     void rewriteInPlaceLeavesBeforeOrAfter();
+    void cutRewriteIsFinishedAtTheNextRead_data();
+    void cutRewriteIsFinishedAtTheNextRead();
 
 private:
     QTemporaryDir m_dir;
@@ -230,9 +238,10 @@ void TestIniFile::rewriteInPlaceLeavesBeforeOrAfter_data()
     QTest::newRow("shorter") << longer << settings << qint64(0);
     QTest::newRow("longer") << settings << longer << qint64(0);
 #ifdef Q_OS_UNIX
-    // A full disk, as a file size limit of the process makes it: the write is refused partway.
+    // A full disk, as a file size limit of the process makes it: the write is refused partway
+    // (the old bytes, kept first, fit), or the old bytes cannot even be kept.
     QTest::newRow("longer, the disk full partway")
-        << settings << longer << qint64(settings.size() + 100);
+        << settings << longer << qint64(longer.size() - 60);
     QTest::newRow("longer, the disk full from the start")
         << settings << longer << qint64(settings.size());
 #endif
@@ -262,6 +271,47 @@ void TestIniFile::rewriteInPlaceLeavesBeforeOrAfter()
 #endif
     QCOMPARE(rewritten, room == 0);
     QCOMPARE(fileBytes(path), room == 0 ? after : before);
+    QVERIFY(!QFileInfo::exists(keptRewritePath(path)));
+}
+
+void TestIniFile::cutRewriteIsFinishedAtTheNextRead_data()
+{
+    QTest::addColumn<QByteArray>("left");  // the file as the cut rewrite left it
+    QTest::addColumn<bool>("keptWhole");   // the old bytes were all on the disk before the cut
+    QTest::addColumn<QByteArray>("reads"); // the file once read again
+    const QByteArray& before = cutBefore;
+    const QByteArray& after = cutAfter;
+    QTest::newRow("cut midway: the start new, the end old")
+        << after.left(30) + before.mid(30) << true << before;
+    QTest::newRow("cut midway: the new bytes, not yet cut to length")
+        << after + before.right(3) << true << before;
+    QTest::newRow("cut before the write") << before << true << before;
+    QTest::newRow("cut after the write") << after << true << after;
+    // The file is rewritten only once the old bytes are kept whole, so a part of them means the
+    // file was not touched: whatever it holds stays.
+    QTest::newRow("cut while the old bytes were kept")
+        << QByteArray("[SECURITY]\r\nhost_hosxp=set-by-it\r\n") << false
+        << QByteArray("[SECURITY]\r\nhost_hosxp=set-by-it\r\n");
+}
+
+void TestIniFile::cutRewriteIsFinishedAtTheNextRead()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(bool, keptWhole);
+    QFETCH(QByteArray, reads);
+    const QString path = m_dir.filePath(QStringLiteral("cut.ini"));
+    putFile(path, cutBefore);
+    QVERIFY(keepBeforeRewrite(path, cutBefore, cutAfter));
+    const QString kept = keptRewritePath(path);
+    if (!keptWhole) {
+        const QByteArray record = fileBytes(kept);
+        putFile(kept, record.left(record.size() - 5));
+    }
+    putFile(path, left);
+
+    QVERIFY(IniFile(path).hasSection(QStringLiteral("SECURITY")));
+    QCOMPARE(fileBytes(path), reads);
+    QVERIFY(!QFileInfo::exists(kept));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
