@@ -152,6 +152,10 @@ TStart_f::TStart_f(Messages& messages, Platform& platform, QWidget* parent)
 
 TStart_f::~TStart_f()
 {
+    // The work sent early ends first: it may still wait for the server, and what it uses (the
+    // windows' wait among them) goes with the window.
+    if (m_dm)
+        m_dm->endEarlyWork();
     BusyScope::setIndicator(nullptr);
     HeldInput::setDropNotice(nullptr);
 }

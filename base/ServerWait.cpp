@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 
 namespace ServerWait {
 namespace {
@@ -40,6 +41,12 @@ void run(const Call& call)
         waiter()(call);
     else
         call();
+}
+
+void waitFor(const std::shared_future<void>& work)
+{
+    if (work.valid() && work.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        run([&work] { work.wait(); });
 }
 
 } // namespace ServerWait

@@ -5,6 +5,7 @@
 // thread (work sent early, a connection opened side by side) runs in place and never touches the
 // waiter, so the waiter can be taken away while such a call runs.
 #include <functional>
+#include <future>
 
 namespace ServerWait {
 
@@ -23,5 +24,9 @@ template <typename Result, typename Function> Result result(Function function)
     run([&] { r = function(); });
     return r;
 }
+
+// Waits for work running on another thread as run() waits; work already done (or none) is not
+// waited for, without a hand-off to the thread that waits.
+void waitFor(const std::shared_future<void>& work);
 
 } // namespace ServerWait

@@ -15,6 +15,7 @@
 #include "BenchSupport.h"
 
 #include "app/TStart_f.h"
+#include "db/SqlLiteral.h"
 #include "settings/SettingsFile.h"
 #include "support/LatencyRelay.h"
 
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -236,7 +237,8 @@ Start startProgram(const QString& program, const QString& database, LatencyRelay
     // The daily log and any other file of the user's goes to the folder, not to this account.
     environment.insert(QStringLiteral("HOME"), folder.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       folder.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
@@ -326,30 +328,33 @@ int main(int argc, char* argv[])
     bench::buildDatabase(QStringLiteral("bench_start_hospital"),
                          {QStringLiteral("his_schema.sql"), QStringLiteral("hospital_shape.sql"),
                           QStringLiteral("hospital_defaults.sql"), QStringLiteral("his_basic.sql"),
-                          QStringLiteral("service_types.sql"), QStringLiteral("hospital_rows.sql")});
+                          QStringLiteral("service_types.sql"),
+                          QStringLiteral("hospital_rows.sql")});
     {
         DbConnection c;
         c.setParams(bench::serverParams(QStringLiteral("bench_start_hospital")));
         c.setLimits(fillLimits); // a million rows through the HIS's triggers take a while
         c.open();
-        c.execute(QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
-                                 "doctor, pp_special_service_place_type_id, pp_special_type_id, "
-                                 "entry_datetime, staff, update_datetime, export_flag) SELECT seq + "
-                                 "1000, LPAD(seq, 12, '0'), CONCAT('HN', seq % 50000), '10669', "
-                                 "'0001', 1, 901, '2025-01-01' + INTERVAL (seq % 700) DAY, 'his', "
-                                 "'2025-01-01', 'Y' FROM seq_1_to_998000"));
-        c.execute(QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
-                                 "doctor, pp_special_service_place_type_id, pp_special_type_id, "
-                                 "entry_datetime, staff, update_datetime, export_flag) SELECT seq + "
-                                 "2000000, '000000000000', '000012345', '10669', '0001', 2, 902, "
-                                 "'2024-01-01' + INTERVAL (seq % 700) DAY, 'his', '2024-01-01', 'Y' "
-                                 "FROM seq_1_to_1998"));
+        c.execute(
+            QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
+                           "doctor, pp_special_service_place_type_id, pp_special_type_id, "
+                           "entry_datetime, staff, update_datetime, export_flag) SELECT seq + "
+                           "1000, LPAD(seq, 12, '0'), CONCAT('HN', seq % 50000), '10669', "
+                           "'0001', 1, 901, '2025-01-01' + INTERVAL (seq % 700) DAY, 'his', "
+                           "'2025-01-01', 'Y' FROM seq_1_to_998000"));
+        c.execute(
+            QStringLiteral("INSERT INTO pp_special (pp_special_id, vn, hn, dest_hospcode, "
+                           "doctor, pp_special_service_place_type_id, pp_special_type_id, "
+                           "entry_datetime, staff, update_datetime, export_flag) SELECT seq + "
+                           "2000000, '000000000000', '000012345', '10669', '0001', 2, 902, "
+                           "'2024-01-01' + INTERVAL (seq % 700) DAY, 'his', '2024-01-01', 'Y' "
+                           "FROM seq_1_to_1998"));
     }
     // The real program logs in as the HIS user of this computer.
     for (const char* database : {"bench_start", "bench_start_big", "bench_start_hospital"}) {
         bench::RawConnection c(bench::serverParams(QString::fromLatin1(database)));
         c.run("INSERT INTO onlineuser (servername, kskloginname) VALUES (" +
-              DbConnection::literal(QSysInfo::machineHostName()).toUtf8() + ", 'nurse1')");
+              sqlLiteral(QSysInfo::machineHostName()).toUtf8() + ", 'nurse1')");
     }
     QTemporaryDir work;
     const QString statements = work.filePath(QStringLiteral("statements.sql"));
@@ -395,13 +400,12 @@ int main(int argc, char* argv[])
     bench::header();
     for (int i = 0; i < 3; ++i) {
         const QString name =
-            i == 0 ? (earlier.isEmpty()
-                          ? QStringLiteral("start-up, 0 ms (floor: delays+bare+1.3xSQL)")
-                          : QStringLiteral("start-up, 0 ms (floor: the earlier build)"))
-                   : QStringLiteral("  the same at %1 ms a round trip").arg(delays[i]);
+            i == 0
+                ? (earlier.isEmpty() ? QStringLiteral("start-up, 0 ms (floor: delays+bare+1.3xSQL)")
+                                     : QStringLiteral("start-up, 0 ms (floor: the earlier build)"))
+                : QStringLiteral("  the same at %1 ms a round trip").arg(delays[i]);
         // Without an earlier build, a distant server is compared with the near one.
-        const double floor =
-            !earlier.isEmpty() ? theirs[i].ms : (i == 0 ? allowed : ours[0].ms);
+        const double floor = !earlier.isEmpty() ? theirs[i].ms : (i == 0 ? allowed : ours[0].ms);
         bench::report(name, ours[i].ms, floor, QStringLiteral("ms"));
     }
     bench::note(QStringLiteral("  fixed timer delays of the chain"), timerDelays,

@@ -1,7 +1,7 @@
 #include "db/ClientDataSet.h"
 
 #include "base/Error.h"
-#include "db/DbConnection.h"
+#include "db/SqlLiteral.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -234,7 +234,7 @@ QVector<quint64> ClientDataSet::reload(const DataPacket& packet)
                                 const QVector<QVariant>& original) {
         for (int c = 0; c < m_columns.size(); ++c)
             if (!isUnset(original.value(c)) &&
-                DbConnection::literal(loaded.value(c)) != DbConnection::literal(original.value(c)))
+                sqlLiteral(loaded.value(c)) != sqlLiteral(original.value(c)))
                 return false;
         return true;
     };

@@ -4,7 +4,7 @@
 #include "base/DailyLog.h"
 #include "base/Error.h"
 #include "base/ServerWait.h"
-#include "db/SqlValue.h"
+#include "db/ResultPacket.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -19,96 +19,6 @@
 #include <utility>
 
 namespace {
-
-FieldType fieldType(const MYSQL_FIELD& f)
-{
-    const bool isUnsigned = f.flags & UNSIGNED_FLAG;
-    switch (f.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_YEAR:
-        return FieldType::Integer16;
-    case MYSQL_TYPE_SHORT:
-        return isUnsigned ? FieldType::Integer32 : FieldType::Integer16;
-    case MYSQL_TYPE_INT24:
-        return FieldType::Integer32;
-    case MYSQL_TYPE_LONG:
-        return isUnsigned ? FieldType::Integer64 : FieldType::Integer32;
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_BIT:
-        return FieldType::Integer64;
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return FieldType::Decimal;
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-        return FieldType::Float;
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-        return FieldType::Date;
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-        return FieldType::DateTime;
-    case MYSQL_TYPE_TIME:
-        return FieldType::Time;
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR:
-        return f.charsetnr == 63 ? FieldType::Blob : FieldType::Text;
-    default:
-        return FieldType::Text;
-    }
-}
-
-QVariant toValue(const Column& column, bool bitField, const char* data, unsigned long length)
-{
-    if (!data)
-        return sqlNull();
-    const QByteArray bytes = QByteArray::fromRawData(data, int(length));
-    switch (column.type) {
-    case FieldType::Integer16:
-    case FieldType::Integer32:
-        return bytes.toInt();
-    case FieldType::Integer64:
-        if (bitField) { // sent as its bytes, most significant first
-            quint64 bits = 0;
-            for (const char byte : bytes)
-                bits = (bits << 8) | quint8(byte);
-            return QVariant(bits);
-        }
-        return column.isUnsigned ? QVariant(bytes.toULongLong()) : QVariant(bytes.toLongLong());
-    case FieldType::Float:
-        return bytes.toDouble();
-    case FieldType::Date: {
-        const QDate d = QDate::fromString(QString::fromLatin1(bytes), QStringLiteral("yyyy-MM-dd"));
-        return d.isValid() ? QVariant(d) : QVariant(QString::fromLatin1(bytes));
-    }
-    case FieldType::DateTime: {
-        const QString text = QString::fromLatin1(bytes);
-        QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!dt.isValid())
-            return text; // a zero date stays the text the server sent
-        // A time to the millisecond is a date-time; a finer one (DATETIME(6)) stays the text
-        // the server sent, so that it names the value exactly when it is sent back.
-        const QString fraction = text.mid(20);
-        if (fraction.size() > 3 && fraction.mid(3).count(QLatin1Char('0')) != fraction.size() - 3)
-            return text;
-        if (!fraction.isEmpty())
-            dt = dt.addMSecs(fraction.left(3).leftJustified(3, QLatin1Char('0')).toInt());
-        return dt;
-    }
-    case FieldType::Blob:
-        return QByteArray(data, int(length));
-    case FieldType::Decimal:
-    case FieldType::Time:
-    case FieldType::Text:
-        return QString::fromUtf8(bytes);
-    }
-    return QString::fromUtf8(bytes);
-}
 
 // Errors after which the connection cannot be trusted with another statement: every error of
 // the client library (lost, timed out, out of sync), and the server's own ending of a session.
@@ -187,10 +97,40 @@ QString DbConnection::inUseText()
         "Refused: the database connection is in use by a call still waiting for its answer");
 }
 
+namespace {
+
+// The connection whose lent work runs on this thread, if any.
+thread_local const DbConnection* t_lentTo = nullptr;
+
+} // namespace
+
+DbConnection::Lent::Lent(const DbConnection& connection) : m_outer(t_lentTo)
+{
+    t_lentTo = &connection;
+}
+
+DbConnection::Lent::~Lent()
+{
+    t_lentTo = m_outer;
+}
+
+void DbConnection::lendTo(std::shared_future<void> work)
+{
+    m_lent = std::move(work);
+}
+
+void DbConnection::enter(Sends sends)
+{
+    if (t_lentTo != this)
+        ServerWait::waitFor(std::exchange(m_lent, {}));
+    if (sends == Sends::Yes)
+        ++m_generation;
+}
+
 DbConnection::~DbConnection()
 {
-    if (m_early.valid())
-        m_early.wait();
+    if (m_lent.valid())
+        m_lent.wait();
     closeNow();
 }
 
@@ -206,95 +146,15 @@ void DbConnection::setOption(const QString& name, const QString& value)
 {
     if (m_options.value(name) == value)
         return;
-    settle(false); // an open begun early reads the options
+    enter(Sends::Yes); // an open begun early reads the options
     m_options.insert(name, value);
 }
 
 void DbConnection::open()
 {
-    // The attempt made early was this one: a server that cannot be reached is not waited for
-    // twice.
-    const EarlyOpen early = settle(true);
-    if (early.failure)
-        std::rethrow_exception(early.failure);
-    if (early.tried)
-        return;
+    enter(Sends::No);
     const Use use(*this);
     openNow();
-}
-
-void DbConnection::openEarly(const QStringList& reads, const DbConnection* alongside)
-{
-    settle(false);
-    const std::shared_future<void> other = alongside ? alongside->m_early : std::shared_future<void>();
-    if (!m_mysql)
-        startEarly(true, reads, other);
-    else if (!reads.isEmpty())
-        startEarly(false, reads, other);
-}
-
-void DbConnection::sendEarly(const QStringList& reads)
-{
-    settle(false);
-    if (m_mysql && !reads.isEmpty())
-        startEarly(false, reads, {});
-}
-
-void DbConnection::startEarly(bool openFirst, const QStringList& reads,
-                              std::shared_future<void> alongside)
-{
-    m_earlyReads = reads;
-    m_earlyAnswers = {};
-    m_earlyOpen = {};
-    m_early = std::async(std::launch::async, [this, openFirst, alongside] {
-        try {
-            const Use use(*this);
-            if (openFirst) {
-                m_earlyOpen.tried = true;
-                try {
-                    openNow();
-                } catch (...) {
-                    m_earlyOpen.failure = std::current_exception();
-                    m_earlyReads.clear();
-                    return;
-                }
-            }
-            if (alongside.valid())
-                alongside.wait();
-            if (!m_earlyReads.isEmpty())
-                batchNow(m_earlyReads, m_earlyAnswers.answers);
-        } catch (...) {
-            m_earlyAnswers.failure = std::current_exception();
-        }
-    });
-}
-
-DbConnection::EarlyOpen DbConnection::settle(bool keepAnswers)
-{
-    if (m_early.valid()) {
-        const std::shared_future<void> early = m_early;
-        // Work already done is not waited for: no hand-off to the thread that waits.
-        if (early.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            ServerWait::run([&early] { early.wait(); });
-        m_early = {};
-    }
-    if (!keepAnswers) {
-        m_earlyReads.clear();
-        m_earlyAnswers = {};
-    }
-    // Only the call right after it may take an early open for its own.
-    return std::exchange(m_earlyOpen, EarlyOpen{});
-}
-
-std::optional<DbConnection::EarlyAnswers> DbConnection::takeEarly(const QStringList& statements)
-{
-    settle(true);
-    std::optional<EarlyAnswers> taken;
-    if (!m_earlyReads.isEmpty() && m_earlyReads == statements)
-        taken = std::move(m_earlyAnswers);
-    m_earlyReads.clear();
-    m_earlyAnswers = {};
-    return taken;
 }
 
 void DbConnection::openNow()
@@ -394,7 +254,7 @@ qint64 DbConnection::finishSetup(st_mysql* mysql, bool unicode) const
 
 void DbConnection::close()
 {
-    settle(false);
+    enter(Sends::Yes);
     const Use use(*this);
     closeNow();
 }
@@ -450,7 +310,7 @@ void DbConnection::renewQuietSession()
 
 void DbConnection::ensureAlive()
 {
-    settle(true);
+    enter(Sends::No);
     const Use use(*this);
     if (!m_wanted)
         return;
@@ -555,35 +415,6 @@ void DbConnection::send(const QString& sql, const QStringList& observed)
         fail(sql);
 }
 
-namespace {
-
-// The most characters a text column holds: the server gives its length in bytes of the
-// connection's character set, in which it sends the results.
-int charLength(const MYSQL_FIELD& f, unsigned int bytesPerChar)
-{
-    return int(std::min<unsigned long>(f.length / std::max(bytesPerChar, 1u), 0x7fffffff));
-}
-
-int integerBytes(enum_field_types type)
-{
-    switch (type) {
-    case MYSQL_TYPE_TINY:
-        return 1;
-    case MYSQL_TYPE_SHORT:
-        return 2;
-    case MYSQL_TYPE_INT24:
-        return 3;
-    case MYSQL_TYPE_LONG:
-        return 4;
-    case MYSQL_TYPE_LONGLONG:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
 {
     DataPacket packet;
@@ -602,36 +433,9 @@ DataPacket DbConnection::readResult(const QString& sql, quint64* affected)
         ~Free() { mysql_free_result(r); }
     } guard{result};
 
-    const unsigned int count = mysql_num_fields(result);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
     MY_CHARSET_INFO charset{};
     mysql_get_character_set_info(m_mysql, &charset);
-    QVector<bool> isBit(static_cast<qsizetype>(count));
-    packet.columns.reserve(int(count));
-    for (unsigned int i = 0; i < count; ++i) {
-        Column c;
-        c.name = QString::fromUtf8(fields[i].name);
-        c.type = fieldType(fields[i]);
-        c.size = int(fields[i].length);
-        if (c.type == FieldType::Text)
-            c.charLength = charLength(fields[i], charset.mbmaxlen);
-        c.primaryKey = fields[i].flags & PRI_KEY_FLAG;
-        c.table = QString::fromUtf8(fields[i].org_table);
-        c.isUnsigned = fields[i].flags & UNSIGNED_FLAG;
-        c.integerBytes = integerBytes(fields[i].type);
-        c.timestamp = fields[i].type == MYSQL_TYPE_TIMESTAMP;
-        c.decimals = int(fields[i].decimals);
-        isBit[int(i)] = fields[i].type == MYSQL_TYPE_BIT;
-        packet.columns.append(c);
-    }
-    packet.rows.reserve(int(mysql_num_rows(result)));
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* lengths = mysql_fetch_lengths(result);
-        QVector<QVariant> values(static_cast<qsizetype>(count));
-        for (unsigned int i = 0; i < count; ++i)
-            values[int(i)] = toValue(packet.columns[int(i)], isBit[int(i)], row[i], lengths[i]);
-        packet.rows.append(std::move(values));
-    }
+    packet = packetOf(result, charset.mbmaxlen);
     if (affected)
         *affected = 0;
     return packet;
@@ -655,7 +459,7 @@ void DbConnection::discardMoreResults()
 
 quint64 DbConnection::execute(const QString& sql)
 {
-    settle(false);
+    enter(Sends::Yes);
     const Use use(*this);
     send(sql);
     quint64 affected = 0;
@@ -691,7 +495,7 @@ QVector<ServerWarning> DbConnection::warningsIn(const DataPacket& p)
 
 DataPacket DbConnection::query(const QString& sql)
 {
-    settle(false);
+    enter(Sends::Yes);
     const Use use(*this);
     send(sql);
     DataPacket packet = readResult(sql);
@@ -710,13 +514,8 @@ QVector<StatementResult> DbConnection::batch(const QStringList& statements)
 
 void DbConnection::batch(const QStringList& statements, QVector<StatementResult>& answers)
 {
-    settle(false);
+    enter(Sends::Yes);
     const Use use(*this);
-    batchNow(statements, answers);
-}
-
-void DbConnection::batchNow(const QStringList& statements, QVector<StatementResult>& answers)
-{
     answers.clear();
     if (statements.isEmpty())
         return;
@@ -762,63 +561,4 @@ void DbConnection::batchNow(const QStringList& statements, QVector<StatementResu
         answers << r;
     }
     discardMoreResults();
-}
-
-QString DbConnection::literal(const QString& value)
-{
-    return sqlRawValue(value);
-}
-
-QString DbConnection::literal(const QVariant& value)
-{
-    if (isUnset(value) || isSqlNull(value))
-        return QStringLiteral("NULL");
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return value.toString();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        // No SQL literal stands for NaN or infinity; "nan" would be read as a column name.
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
-            throw Error(
-                QStringLiteral("'%1' is not a number that can be stored").arg(QString::number(d)));
-        return QString::number(d, 'g', 17);
-    }
-    case QMetaType::QDate: {
-        // Formatted by hand: QDate::toString parses its format at every call.
-        const QDate d = value.toDate();
-        if (!d.isValid())
-            return QStringLiteral("NULL"); // no date, never '0000-00-00' or worse
-        return QString::asprintf("'%04d-%02d-%02d'", d.year(), d.month(), d.day());
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (!dt.isValid())
-            return QStringLiteral("NULL");
-        const QDate d = dt.date();
-        const QTime t = dt.time();
-        if (t.msec())
-            return QString::asprintf("'%04d-%02d-%02d %02d:%02d:%02d.%03d'", d.year(), d.month(),
-                                     d.day(), t.hour(), t.minute(), t.second(), t.msec());
-        return QString::asprintf("'%04d-%02d-%02d %02d:%02d:%02d'", d.year(), d.month(), d.day(),
-                                 t.hour(), t.minute(), t.second());
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return bytes.isEmpty() ? QStringLiteral("''")
-                               : QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
-    }
-    default:
-        return literal(value.toString());
-    }
 }

@@ -99,31 +99,27 @@ public:
     void close();
     bool isOpen() const { return m_mysql != nullptr; }
 
-    // Work that needs nothing from the user goes out early, on a thread of its own, while the
-    // program still waits for its next step (a timer's delay): far from the server, each round
-    // trip it saves there is one the user does not wait for. Every call on the connection first
-    // waits for such work to end, as it waits for the server.
-    //
-    // Starts opening the connection and returns at once; once it is open, and the early open of
-    // the connection alongside (if given) has ended too, sends the reads (see sendEarly). open()
-    // takes that attempt as its own: it waits for it, throws its failure once without trying
-    // again, and does nothing when it opened the connection, even if the reads lost it since
-    // (the step that takes their answers meets that).
-    void openEarly(const QStringList& reads = {}, const DbConnection* alongside = nullptr);
-    // Sends the reads in one round trip and returns at once; does nothing on a connection that
-    // is not open. Their answers are kept for takeEarly() with the same statements. Any other
-    // call that sends something (a statement, close, other parameters) drops them first: what it
-    // sends could change what they read.
-    void sendEarly(const QStringList& reads);
-    // The answers of the reads sent early, waited for, when they were exactly these statements:
-    // the answers the server gave, in order, and what the batch threw (BatchError naming the
-    // statement, ConnectionError) if it did not answer them all. None otherwise.
-    struct EarlyAnswers
+    // Lends the connection to work a unit above runs on a thread of its own (EarlyWork: the open
+    // and the reads sent early, while the program waits for its next step): until that work
+    // ends, a call made on any other thread first waits for it, as it waits for the server. The
+    // work makes its own calls inside a Lent scope on its thread, where they go straight on.
+    void lendTo(std::shared_future<void> work);
+    class Lent
     {
-        QVector<StatementResult> answers;
-        std::exception_ptr failure;
+    public:
+        explicit Lent(const DbConnection& connection);
+        ~Lent();
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+
+    private:
+        const DbConnection* m_outer;
     };
-    std::optional<EarlyAnswers> takeEarly(const QStringList& statements);
+    // Changes with every call that sends something (a statement, close, other parameters or
+    // options): answers read at one generation still hold while it lasts, since nothing sent
+    // since could have changed them.
+    quint64 generation() const { return m_generation; }
+
     // "user@server:port/database", for the log; never the password.
     QString target() const;
 
@@ -186,26 +182,15 @@ public:
     // Windows installation has it; otherwise empty, and the library looks in its own folder.
     static QString clientPluginFolder();
 
-    // A MySQL string literal for the value, quotes included, for statements built here.
-    static QString literal(const QString& value);
-    // A MySQL literal for any value of a packet: NULL, a number, a date, a text.
-    static QString literal(const QVariant& value);
-
 private:
     // Marks the connection in use for the length of one call.
     class Use;
     void openNow();
     void closeNow();
-    void batchNow(const QStringList& statements, QVector<StatementResult>& answers);
-    // What an early open came to, which only the call right after it sees.
-    struct EarlyOpen
-    {
-        bool tried = false;
-        std::exception_ptr failure;
-    };
-    // Waits for the work started early; keepAnswers: what it read stays for takeEarly().
-    EarlyOpen settle(bool keepAnswers);
-    void startEarly(bool openFirst, const QStringList& reads, std::shared_future<void> alongside);
+    // Before each call: waits for work the connection is lent to (unless the call is that
+    // work's), and starts a new generation when the call sends something.
+    enum class Sends { No, Yes };
+    void enter(Sends sends);
 
     // observed: the statements the text holds, for the observer, when it holds several.
     void send(const QString& sql, const QStringList& observed = {});
@@ -241,8 +226,6 @@ private:
     std::function<void(const QString&)> m_observer;
     std::function<void(const QStringList&)> m_roundTripObserver;
     std::atomic<bool> m_inUse{false};
-    std::shared_future<void> m_early; // the work started early, while it may run
-    EarlyOpen m_earlyOpen;
-    QStringList m_earlyReads;          // sent early, their answers not yet taken
-    EarlyAnswers m_earlyAnswers;
+    std::shared_future<void> m_lent; // the work the connection is lent to, while it may run
+    std::atomic<quint64> m_generation{0};
 };

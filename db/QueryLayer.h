@@ -5,29 +5,16 @@
 #include "base/Error.h"
 #include "db/ClientDataSet.h"
 #include "db/DataPacket.h"
+#include "db/Statements.h"
 #include "db/WriteCheck.h"
 
 #include <QHash>
-#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
 class TDSDM;
-
-// Replaces every occurrence of find, left to right, without scanning a replacement again.
-QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement);
-// " becomes ', then ^^ becomes ".
-QString ConvertQuotes(const QString& text);
-// The text with a to z upper-cased and every other character as it is, as the server's
-// case-blind comparison of ASCII names sees it.
-QString asciiUpper(QString text);
-// Whether the text as written starts with UPDATE, DROP, CREATE, ALTER, DELETE or INSERT.
-bool isCommandText(const QString& sql);
-
-// The lock around every round trip of QueryData; the owning thread may take it again.
-QRecursiveMutex& queryLock();
 
 // Runs a statement; a query's whole result comes back, a command gives an empty packet.
 // Lets the message queue run first. Errors reach the caller as Error; one about a value that
@@ -43,13 +30,6 @@ QVariant firstValue(const DataPacket& packet);
 // throws its error as QueryData does (BatchError, with the results before it); the statements
 // after it were not run.
 QVector<DataPacket> QueryBatch(TDSDM& dm, const QStringList& sqls);
-
-// The error as it reaches the user: for a value that the character set of the table cannot hold
-// ("Illegal mix of collations", "Incorrect string value"), a line naming that value of the
-// statement follows the server's text. Any other error is returned as it is.
-Error explainedError(const Error& error, const QString& sentSql);
-// Whether a server error number says that text does not fit a character set.
-bool isUnstorableTextError(unsigned int code);
 
 // New rows whose write went out when the connection failed, with the values sent: whether the
 // server stored them is not known until a read finds them.

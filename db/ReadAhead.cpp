@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "base/KeepPainting.h"
-#include "db/QueryLayer.h"
+#include "db/Statements.h"
 #include "db/TDSDM.h"
 
 #include <QMutexLocker>
@@ -23,7 +23,7 @@ void ReadAhead::send(const QStringList& reads)
         return;
     keepWindowsPainted();
     QMutexLocker locker(&queryLock());
-    const QStringList texts = sentTexts(reads);
+    const QStringList texts = sentReads(reads);
     QVector<int> added;
     for (const QString& text : texts) {
         Entry entry;
@@ -31,7 +31,7 @@ void ReadAhead::send(const QStringList& reads)
         m_entries.append(entry);
         added << int(m_entries.size() - 1);
     }
-    if (std::optional<DbConnection::EarlyAnswers> early = m_dm.DSDBConnection.takeEarly(texts))
+    if (std::optional<EarlyWork::Answers> early = m_dm.mainEarly.take(texts))
         keep(added, early->answers, early->failure);
     else
         sendNow(added);
@@ -39,19 +39,7 @@ void ReadAhead::send(const QStringList& reads)
 
 void ReadAhead::sendEarly(TDSDM& dm, const QStringList& reads)
 {
-    dm.DSDBConnection.sendEarly(sentTexts(reads));
-}
-
-QStringList ReadAhead::sentTexts(const QStringList& reads)
-{
-    QStringList texts;
-    for (const QString& read : reads) {
-        // A write sent ahead would change what the step reads before it.
-        if (isCommandText(read))
-            throw Error(QStringLiteral("Not a read: ") + read);
-        texts << ConvertQuotes(read);
-    }
-    return texts;
+    dm.mainEarly.send(sentReads(reads));
 }
 
 void ReadAhead::sendNow(const QVector<int>& entries)
@@ -80,10 +68,9 @@ void ReadAhead::keep(const QVector<int>& entries, QVector<StatementResult>& answ
     } catch (const BatchError& e) {
         // As QueryData would have thrown it for this statement.
         failedAt = e.failedAt;
-        failure = std::make_exception_ptr(
-            explainedError(Error(e.text(), e.code()),
-                           e.failedAt < entries.size() ? m_entries[entries[e.failedAt]].text
-                                                       : QString()));
+        failure = std::make_exception_ptr(explainedError(
+            Error(e.text(), e.code()),
+            e.failedAt < entries.size() ? m_entries[entries[e.failedAt]].text : QString()));
     } catch (const ConnectionError&) {
         // The statement whose answer did not come; the ones after it were not run.
         failedAt = int(answers.size());

@@ -33,11 +33,9 @@ public:
     // answers are taken (waited for when they are still on their way).
     void send(const QStringList& reads);
     // Sends the reads a step will send first while the program still waits for that step (its
-    // timer), and returns at once (DbConnection::sendEarly). Any other statement sent meanwhile
+    // timer), and returns at once (EarlyWork::send). Any other statement sent meanwhile
     // drops them, and the step then sends them itself.
     static void sendEarly(TDSDM& dm, const QStringList& reads);
-    // The reads as they are sent (quotes converted); throws Error for a text that is not a read.
-    static QStringList sentTexts(const QStringList& reads);
     // The answer to a read sent ahead and not yet taken, without taking it; none when it was not
     // sent, failed or was not run. Valid until the next send.
     const DataPacket* peek(const QString& read) const;

@@ -5,7 +5,7 @@
 #include "base/Error.h"
 #include "base/Messages.h"
 #include "base/ServerWait.h"
-#include "db/ReadAhead.h"
+#include "db/Statements.h"
 
 #include <QRegularExpression>
 #include <errmsg.h>
@@ -76,8 +76,8 @@ void TDSDM::connectEarly(const ConnectionValues& values, const QStringList& read
     m_connectingEarly = true;
     DbConnection::initLibrary();
     // The reads go once both are open, as they would after CheckConnection.
-    UniConnection_hos.openEarly();
-    DSDBConnection.openEarly(ReadAhead::sentTexts(reads), &UniConnection_hos);
+    secondEarly.open({});
+    mainEarly.open(sentReads(reads), &secondEarly);
 }
 
 void TDSDM::CheckConnection(const ConnectionValues& values)
@@ -89,14 +89,14 @@ void TDSDM::CheckConnection(const ConnectionValues& values)
     DbConnection::initLibrary();
     std::thread second([this] {
         try {
-            UniConnection_hos.open();
+            secondEarly.openConnection();
         } catch (const Error&) {
         }
     });
     bool unreachable = false;
     QString mainError;
     try {
-        DSDBConnection.open();
+        mainEarly.openConnection();
     } catch (const Error& e) {
         mainError = e.text();
         unreachable = isUnreachable(e.code());

@@ -3,6 +3,7 @@
 // the values of this run's session. One instance lives as long as the main window.
 #include "base/ConnectionValues.h"
 #include "db/DbConnection.h"
+#include "db/EarlyWork.h"
 #include "db/SessionValues.h"
 
 #include <QStringList>
@@ -23,8 +24,7 @@ public:
     void CheckConnection(const ConnectionValues& values);
     // Starts opening both connections with these values on threads of their own and returns at
     // once; once the main one is open, the reads are sent on it, for the step that sends them
-    // through a ReadAhead to take (DbConnection::openEarly). Values
-    // that cannot be used start nothing.
+    // through a ReadAhead to take (EarlyWork::open). Values that cannot be used start nothing.
     void connectEarly(const ConnectionValues& values, const QStringList& reads);
     // The waits of every connection of the module, from their next open on.
     void setLimits(const ConnectionLimits& limits);
@@ -43,6 +43,16 @@ public:
     DbConnection DSDBConnection;           // every statement of the program runs here
     DbConnection UniConnection_hos;        // a second connection to the same database
     DbConnection UniImageServerConnection; // the separate image database, when the HIS has one
+    // The work sent early on the two connections to the HIS database; it ends before they go.
+    EarlyWork mainEarly{DSDBConnection};
+    EarlyWork secondEarly{UniConnection_hos};
+    // Waits for the work sent early to end, nothing running meanwhile: whatever it uses (the
+    // client library, the daily log, the windows' wait) must outlive it.
+    void endEarlyWork()
+    {
+        mainEarly.end(EarlyWork::Waiting::Blocked);
+        secondEarly.end(EarlyWork::Waiting::Blocked);
+    }
     QString SettingsFilePath;
     SessionValues session;
 

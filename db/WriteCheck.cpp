@@ -1,7 +1,8 @@
 #include "db/WriteCheck.h"
 
 #include "base/DailyLog.h"
-#include "db/QueryLayer.h"
+#include "db/SqlLiteral.h"
+#include "db/Statements.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -38,7 +39,7 @@ QString valueLiteral(const Column& column, const QVariant& value)
     if (column.type == FieldType::Decimal && value.metaType().id() == QMetaType::QString &&
         isDecimalText(value.toString()))
         return value.toString();
-    return DbConnection::literal(value);
+    return sqlLiteral(value);
 }
 
 QString condition(const Column& column, const QVariant& value)
@@ -58,8 +59,8 @@ QString sentValueCondition(const Column& column, const QVariant& value)
         return condition(column, value);
     QDateTime second = value.toDateTime();
     second.setTime(QTime(second.time().hour(), second.time().minute(), second.time().second()));
-    return quotedName(column.name) + QStringLiteral(" BETWEEN ") + DbConnection::literal(second) +
-           QStringLiteral(" AND ") + DbConnection::literal(second.addSecs(1));
+    return quotedName(column.name) + QStringLiteral(" BETWEEN ") + sqlLiteral(second) +
+           QStringLiteral(" AND ") + sqlLiteral(second.addSecs(1));
 }
 
 // A decimal's text without the zeros that do not change its value.
@@ -281,8 +282,7 @@ QVector<int> WriteCheck::sentColumns(const Change& change) const
         if (change.kind == ChangeKind::Inserted && !isUnset(change.current.value(i)))
             sent << i;
         if (change.kind == ChangeKind::Modified &&
-            DbConnection::literal(change.current.value(i)) !=
-                DbConnection::literal(change.original.value(i)))
+            sqlLiteral(change.current.value(i)) != sqlLiteral(change.original.value(i)))
             sent << i;
     }
     return sent;
@@ -444,13 +444,13 @@ QVector<std::pair<int, int>> WriteCheck::unstorableText(DbConnection& db,
     QString name = m_table;
     name.remove(QLatin1Char('`'));
     if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0) {
-        schema = DbConnection::literal(name.left(dot));
+        schema = sqlLiteral(name.left(dot));
         name = name.mid(dot + 1);
     }
     const DataPacket sets = db.query(
         QStringLiteral("SELECT COLUMN_NAME, CHARACTER_SET_NAME FROM information_schema.COLUMNS "
                        "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
-            .arg(schema, DbConnection::literal(name)));
+            .arg(schema, sqlLiteral(name)));
     QHash<QString, QString> charsetOf;
     for (const QVector<QVariant>& row : sets.rows)
         charsetOf.insert(row.value(0).toString().toLower(), row.value(1).toString());
@@ -466,7 +466,7 @@ QVector<std::pair<int, int>> WriteCheck::unstorableText(DbConnection& db,
             charset.startsWith(QLatin1String("utf16")) ||
             charset.startsWith(QLatin1String("utf32")))
             continue;
-        const QString value = DbConnection::literal(changes[c].current.value(i).toString());
+        const QString value = sqlLiteral(changes[c].current.value(i).toString());
         probes << QStringLiteral("HEX(CONVERT(CONVERT(%1 USING %2) USING utf8mb4)) = "
                                  "HEX(CONVERT(%1 USING utf8mb4))")
                       .arg(value, charset);

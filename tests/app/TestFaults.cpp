@@ -2,6 +2,7 @@
 // Add item, and in the middle of Save all; values with quotes through the whole recording.
 // Nothing the nurse entered is lost, and every failure is said.
 #include "base/Guard.h"
+#include "db/SqlLiteral.h"
 #include "support/ModalHelper.h"
 #include "support/PrivateServer.h"
 #include "support/StartFixture.h"
@@ -102,10 +103,10 @@ void TestFaults::serverDownDuringSaveAll()
     QVERIFY(f.window().isVisible());
     QCOMPARE(f.messages.texts.size(), 1);
     // The rows' fate is not known to the program: it says so, and what comes next.
-    QVERIFY2(f.messages.texts[0].startsWith(
-                 "การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 0 รายการ, "
-                 "ยืนยันไม่ได้ 5 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว) "),
-             qPrintable(f.messages.texts[0]));
+    QVERIFY2(
+        f.messages.texts[0].startsWith("การเชื่อมต่อกับฐานข้อมูล HIS ขาดหายระหว่างบันทึก: บันทึกแล้ว 0 รายการ, "
+                                       "ยืนยันไม่ได้ 5 รายการ (ฐานข้อมูลอาจบันทึกไว้แล้ว) "),
+        qPrintable(f.messages.texts[0]));
     QCOMPARE(list.changeCount(), 5);
 
     server.start();
@@ -123,13 +124,12 @@ void TestFaults::quotedValuesThroughRecording()
     const QString hn = "12'3\"4\\^^";
     StartFixture f;
     f.platform.computer = "pc'2\"\\^^";
-    f.db.exec("UPDATE onlineuser SET servername=" + DbConnection::literal(f.platform.computer) +
+    f.db.exec("UPDATE onlineuser SET servername=" + sqlLiteral(f.platform.computer) +
               ", kskloginname='o\\'nurse'");
     f.db.exec("UPDATE opduser SET loginname='o\\'nurse' WHERE loginname='nurse1'");
-    f.db.exec("UPDATE sys_var SET sys_value=" + DbConnection::literal(hn) +
+    f.db.exec("UPDATE sys_var SET sys_value=" + sqlLiteral(hn) +
               " WHERE sys_name='hn_online_for_pelvo'");
-    f.db.exec("INSERT INTO patient VALUES (" + DbConnection::literal(hn) +
-              ", 'นาย', 'อัญประกาศ', 'ทดสอบ')");
+    f.db.exec("INSERT INTO patient VALUES (" + sqlLiteral(hn) + ", 'นาย', 'อัญประกาศ', 'ทดสอบ')");
     QVERIFY(f.startAndWait());
     QCOMPARE(f.window().fhn, hn);
     addService(f, "ให้สุขศึกษารายบุคคล");

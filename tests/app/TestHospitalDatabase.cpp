@@ -5,6 +5,7 @@
 #include "base/DailyLog.h"
 #include "checklists/FormSession.h"
 #include "db/QueryLayer.h"
+#include "db/SqlLiteral.h"
 #include "his/ServiceList.h"
 #include "support/ModalHelper.h"
 #include "support/PrivateServer.h"
@@ -91,7 +92,7 @@ ConnectionValues TestHospitalDatabase::hospital(const QString& mode, bool defaul
     m_server->runFile(m_database, "hospital_rows.sql");
     if (defaults)
         m_server->runFile(m_database, "hospital_defaults.sql");
-    m_server->exec({}, "SET GLOBAL sql_mode=" + DbConnection::literal(mode));
+    m_server->exec({}, "SET GLOBAL sql_mode=" + sqlLiteral(mode));
     return params;
 }
 
@@ -123,14 +124,14 @@ void TestHospitalDatabase::recordsAVisit()
         // The start-up's own rows: snapshot keys, this computer, the access right, the build.
         QVERIFY(count("select count(*) from sys_var") > keysBefore + 30);
         QVERIFY(isSqlNull(value("select sys_value from sys_var where sys_name='depcode_ipd_rx'")));
-        QCOMPARE(value("select depcode from comdep where computer='WARD-PC1.HOSPITAL.LOCAL'")
-                     .toString(),
-                 QString("000"));
+        QCOMPARE(
+            value("select depcode from comdep where computer='WARD-PC1.HOSPITAL.LOCAL'").toString(),
+            QString("000"));
         QCOMPARE(value("select accessname from accessoperation where rightname='ADMIN'").toString(),
                  QString("Access_ADMIN"));
-        QCOMPARE(value("select sys_value from sys_var where sys_name='application_korvalen'")
-                     .toInt(),
-                 SessionValues::BuildNumber);
+        QCOMPARE(
+            value("select sys_value from sys_var where sys_name='application_korvalen'").toInt(),
+            SessionValues::BuildNumber);
         QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 3); // 1, 2 and 104
 
         auto* service = f.find<QComboBox>("cxLookupComboBox3");
@@ -161,8 +162,8 @@ void TestHospitalDatabase::recordsAVisit()
         for (int c = 0; c < expected[r].size(); ++c)
             QCOMPARE(rows.rows[r][c].toString(), expected[r][c].toString());
     QCOMPARE(count("select count(*) from pp_special"), 2 + 4 + 2);
-    QCOMPARE(count("select count(*) from pp_special_audit where pp_special_id > 104 and action='I'"),
-             2);
+    QCOMPARE(
+        count("select count(*) from pp_special_audit where pp_special_id > 104 and action='I'"), 2);
     QCOMPARE(count("select serial_no from serial where name='pp_special_id'"), 106);
 
     // A second start finds everything in place and adds nothing.
@@ -214,14 +215,13 @@ void TestHospitalDatabase::valuesAreStoredAsGivenOrRefused_data()
         QTest::addRow("%s: hn too long for VARCHAR(9)", m.constData())
             << mode << "hn" << QVariant("0000123456789") << false << false;
         QTest::addRow("%s: Thai into a TIS-620 column", m.constData())
-            << mode << "pp_special_text" << QVariant("พยาบาลสมศรี มีสุข ผู้สูงอายุ ปู่ ฤดี") << true
-            << true;
+            << mode << "pp_special_text" << QVariant("พยาบาลสมศรี มีสุข ผู้สูงอายุ ปู่ ฤดี") << true << true;
         // Refused before sending, by the server's own conversion to the column's set.
         QTest::addRow("%s: Lao, which TIS-620 cannot hold", m.constData())
             << mode << "pp_special_text" << QVariant("ສົມສີ") << false << false;
         QTest::addRow("%s: a date TIMESTAMP cannot hold", m.constData())
-            << mode << "last_update" << QVariant(QDateTime(QDate(1960, 1, 1), QTime(8, 0)))
-            << false << false;
+            << mode << "last_update" << QVariant(QDateTime(QDate(1960, 1, 1), QTime(8, 0))) << false
+            << false;
         QTest::addRow("%s: a year no date column holds", m.constData())
             << mode << "entry_datetime" << QVariant(QDateTime(QDate(12026, 1, 1), QTime(8, 0)))
             << false << false;

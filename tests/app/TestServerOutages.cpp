@@ -3,15 +3,16 @@
 // serial lock another workstation keeps. Every value is stored as given, every failure is said
 // after a bounded wait, nothing is written twice and nothing is dropped from the list.
 // The server is private to this test: pausing it or changing its settings touches no other test.
+#include "base/DailyLog.h"
+#include "base/Guard.h"
 #include "checklists/FormSession.h"
+#include "db/SqlLiteral.h"
 #include "his/HostUtils.h"
 #include "support/FakePlatform.h"
 #include "support/LatencyRelay.h"
-#include "base/DailyLog.h"
-#include "base/Guard.h"
 #include "support/ModalHelper.h"
-#include "support/RecordingMessages.h"
 #include "support/PrivateServer.h"
+#include "support/RecordingMessages.h"
 #include "support/StartFixture.h"
 
 #include <QComboBox>
@@ -146,7 +147,8 @@ void TestServerOutages::refusesOverlongHnOnNonStrictServer()
     exec("UPDATE sys_var SET sys_value='" + hn + "' WHERE sys_name='hn_online_for_pelvo'");
     // A HIS whose patient register takes longer HNs than pp_special does.
     exec("ALTER TABLE patient MODIFY hn VARCHAR(40) NOT NULL");
-    exec("INSERT INTO patient (hn, pname, fname, lname) VALUES ('" + hn + "', 'นาย', 'ยาว', 'มาก')");
+    exec("INSERT INTO patient (hn, pname, fname, lname) VALUES ('" + hn +
+         "', 'นาย', 'ยาว', 'มาก')");
     QVERIFY(f->startAndWait());
     QCOMPARE(f->window().fhn, hn);
     addService(*f);
@@ -157,7 +159,8 @@ void TestServerOutages::refusesOverlongHnOnNonStrictServer()
     QCOMPARE(f->messages.texts[0],
              "บันทึกไม่สำเร็จ 1 รายการ: ฐานข้อมูล HIS ไม่รับค่าในรายการต่อไปนี้ กด \"บันทึก ทั้งหมด\" "
              "อีกก็ไม่สำเร็จ ต้องแก้ไขหรือลบรายการนั้นออกก่อน (หรือแจ้งผู้ดูแลระบบ)\r"
-             "pp_special_id 3: ค่า \"" + hn +
+             "pp_special_id 3: ค่า \"" +
+                 hn +
                  "\" ของคอลัมน์ hn: ยาว 34 ตัวอักษร เกินที่คอลัมน์เก็บได้ (20 ตัวอักษร) "
                  "จึงไม่ได้ส่งไปบันทึก\rData too long for column 'hn' (34 characters, at most 20)");
     QVERIFY(f->window().isVisible());
@@ -171,9 +174,9 @@ void TestServerOutages::hostileHnUnderNoBackslashEscapes()
     auto f = window();
     setGlobal("sql_mode=concat(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')");
     exec("INSERT INTO pp_special (pp_special_id, hn) VALUES (30, '000054321')");
-    exec("UPDATE sys_var SET sys_value=" + DbConnection::literal(hn) +
+    exec("UPDATE sys_var SET sys_value=" + sqlLiteral(hn) +
          " WHERE sys_name='hn_online_for_pelvo'");
-    exec("INSERT INTO patient (hn, pname, fname, lname) VALUES (" + DbConnection::literal(hn) +
+    exec("INSERT INTO patient (hn, pname, fname, lname) VALUES (" + sqlLiteral(hn) +
          ", 'นาย', 'ทดสอบ', 'ค่าแปลก')");
     QVERIFY(f->startAndWait());
     QCOMPARE(f->messages.texts, QStringList());
@@ -325,7 +328,7 @@ void TestServerOutages::pausedServerDuringChecklistSave()
     QVERIFY2(f->messages.texts[0].startsWith(connectionLostText()) &&
                  f->messages.texts[0].contains("server"),
              qPrintable(f->messages.texts[0]));
-    QVERIFY(stillOpen); // the form stays, with the code not yet added still ticked
+    QVERIFY(stillOpen);              // the form stays, with the code not yet added still ticked
     QCOMPARE(addedBeforeMessage, 0); // the codes take their numbers together
     QCOMPARE(list.changeCount(), 2);
     saveAll(*f);
@@ -404,7 +407,8 @@ void TestServerOutages::outageDuringStartUpIsSaidOnce_data()
     const QList<QPair<const char*, const char*>> steps{
         {"login", "select kskloginname"},
         {"header", "select concat(hospitalcode"},
-        {"version check", "select count(*) as cc from sys_var where sys_name='application_korvalen'"},
+        {"version check",
+         "select count(*) as cc from sys_var where sys_name='application_korvalen'"},
         {"current patient", "select sys_value from sys_var where sys_name like"},
         {"patient's rows", "select * from pp_special  where  hn="},
         {"settings snapshot", "select count(*) as cc from sys_var where sys_name='depcode_ipd_rx'"},
@@ -434,8 +438,8 @@ void TestServerOutages::outageDuringStartUpIsSaidOnce()
     QVERIFY(f->startAndWait(30000));
     f->window().DSDM().DSDBConnection.setObserver(nullptr);
     qInfo("server %s at the step \"%s\": %lld messages, the last after %lld ms",
-          killed ? "killed" : "stopped", qPrintable(statement),
-          qlonglong(f->messages.texts.size()), clock.elapsed());
+          killed ? "killed" : "stopped", qPrintable(statement), qlonglong(f->messages.texts.size()),
+          clock.elapsed());
     QCOMPARE(f->messages.texts.size(), 1);
     QVERIFY2(f->messages.texts.last().startsWith(
                  "ฐานข้อมูล HIS หยุดตอบสนองระหว่างเปิดโปรแกรม ยังไม่ได้บันทึกข้อมูลใด ๆ "
@@ -475,9 +479,9 @@ void TestServerOutages::networkCutDuringSerialLockBlocksNobody()
     // The lock went with the request that took it: B gets its number at once, once.
     Workstation b(direct, m_limits);
     QCOMPARE(NextSerialNumber(b.dm, "pp_special_id"), 4);
-    QCOMPARE(m_server->value("cut1", "select serial_no from serial where name='pp_special_id'")
-                 .toInt(),
-             4);
+    QCOMPARE(
+        m_server->value("cut1", "select serial_no from serial where name='pp_special_id'").toInt(),
+        4);
 }
 
 void TestServerOutages::questionAnsweredAfterServersIdleTimeLoadsThePatientThen()
@@ -487,8 +491,9 @@ void TestServerOutages::questionAnsweredAfterServersIdleTimeLoadsThePatientThen(
     auto f = window();
     setGlobal("wait_timeout=2");
     exec("UPDATE sys_var SET sys_value='3680717' WHERE sys_name='application_korvalen'");
-    exec("INSERT INTO sys_var (sys_name, sys_value) SELECT 'application_korvalen', '3680717' "
-         "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM sys_var WHERE sys_name='application_korvalen')");
+    exec(
+        "INSERT INTO sys_var (sys_name, sys_value) SELECT 'application_korvalen', '3680717' "
+        "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM sys_var WHERE sys_name='application_korvalen')");
     QTemporaryDir logs;
     DailyLog log(logs.path());
     DailyLog::install(&log);
@@ -504,8 +509,7 @@ void TestServerOutages::questionAnsweredAfterServersIdleTimeLoadsThePatientThen(
     QVERIFY(started);
     // The ended session costs the nurse nothing: no message but the question, the patient of
     // the moment she answered, and the log says a session was renewed, not that one was lost.
-    QCOMPARE(f->messages.texts,
-             QStringList{"Please confirm Download New Version and install  ?"});
+    QCOMPARE(f->messages.texts, QStringList{"Please confirm Download New Version and install  ?"});
     QCOMPARE(f->window().panelText(7), QString("000054321 : นายประสิทธิ์ ทองดี"));
     QFile file(log.fileOf(QDate::currentDate()));
     QVERIFY(file.open(QIODevice::ReadOnly));

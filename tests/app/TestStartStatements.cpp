@@ -4,6 +4,7 @@
 // round trips is free, and so is the order of reads that do not depend on each other; the writes
 // keep their order.
 #include "base/DailyLog.h"
+#include "db/SqlLiteral.h"
 #include "support/StartFixture.h"
 
 #include <QComboBox>
@@ -135,8 +136,13 @@ void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore_data()
         << "income" << QStringList{"Error While Init Start HN and AN Number"}
         << "select income from income where income_group=14"
         << "select count(rightname) as cc from accessoperation  where rightname='ADMIN' "
-        << QStringList{"depcode_anc", "depcode_baby", "depcode_fp", "check_icd_vwxy",
-                       "no_nurse_edit_other_user_cc", "finance_style", "ipd_drug_income",
+        << QStringList{"depcode_anc",
+                       "depcode_baby",
+                       "depcode_fp",
+                       "check_icd_vwxy",
+                       "no_nurse_edit_other_user_cc",
+                       "finance_style",
+                       "ipd_drug_income",
                        "opd_transfer_drug_income"};
 }
 
@@ -166,10 +172,9 @@ void TestStartStatements::refusedReadInsideABatchIsSaidAsBefore()
     QCOMPARE(f.find<QComboBox>("cxLookupComboBox1")->currentText(), QString("พยาบาลสมศรี มีสุข"));
     QCOMPARE(f.window().panelText(7), QString("000012345 : นางบุญมี ศรีสุข"));
     for (const QString& key : notAdded)
-        QVERIFY2(!f.db.value("select count(*) from sys_var where sys_name=" +
-                             DbConnection::literal(key))
-                      .toBool(),
-                 qPrintable(key));
+        QVERIFY2(
+            !f.db.value("select count(*) from sys_var where sys_name=" + sqlLiteral(key)).toBool(),
+            qPrintable(key));
     QVERIFY(f.db.value("select count(*) from sys_var where sys_name='home_income'").toBool());
 }
 

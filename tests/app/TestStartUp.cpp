@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QToolButton>
 #include <QtTest>
 
@@ -31,6 +33,7 @@ private slots:
     void withoutPatientLoadsEmptyHn();
     void nullHnStopsVisitContext();
     void failedConnectionOpensDialog();
+    void closingWhileConnectingEndsTheEarlyWork();
     void badPortStopsTheTick();
     void navigationBarSlides();
     void hostLookupWithoutAddress();
@@ -240,6 +243,35 @@ void TestStartUp::failedConnectionOpensDialog()
     QVERIFY(f.window().isVisible());
     QVERIFY(!f.window().Timer1.isActive());
     QCOMPARE(f.window().panelText(3), QString("check PLV"));
+}
+
+// The window closed while its connections are still being opened early (a server far away or
+// stuck): the work ends while the window goes, before anything it uses is gone, and the client
+// gives both connections up.
+void TestStartUp::closingWhileConnectingEndsTheEarlyWork()
+{
+    QTcpServer silent; // accepts connections and never greets
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection())
+            held << s;
+    });
+    StartFixture f;
+    ConnectionValues values = f.db.params();
+    values.host = QStringLiteral("127.0.0.1");
+    values.port = QString::number(silent.serverPort());
+    f.writeSettings(values);
+    ConnectionLimits limits;
+    limits.connectSeconds = limits.readSeconds = 1;
+    f.window().DSDM().setLimits(limits);
+    f.window().show();
+    QTRY_COMPARE(held.size(), 2); // both connections are being opened early
+    QVERIFY(f.window().DSDM().mainEarly.running());
+    f.closeWindow();
+    for (QTcpSocket* s : held)
+        QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 500);
+    qDeleteAll(held);
 }
 
 void TestStartUp::badPortStopsTheTick()

@@ -4,6 +4,7 @@
 // closing; and every way it stops early.
 #include "app/SelfUpdate.h"
 #include "base/DailyLog.h"
+#include "db/SqlLiteral.h"
 #include "support/LocalHttpServer.h"
 #include "support/StartFixture.h"
 
@@ -77,9 +78,9 @@ struct KeyPair
         crypto_hash_sha256(reinterpret_cast<unsigned char*>(digest.data()),
                            reinterpret_cast<const unsigned char*>(file.constData()),
                            static_cast<unsigned long long>(file.size()));
-        const QByteArray lines = "Korvalen update\nbuild " + QByteArray::number(build) +
-                                 "\nsize " + QByteArray::number(file.size()) + "\nsha256 " +
-                                 digest.toHex() + "\n";
+        const QByteArray lines = "Korvalen update\nbuild " + QByteArray::number(build) + "\nsize " +
+                                 QByteArray::number(file.size()) + "\nsha256 " + digest.toHex() +
+                                 "\n";
         return lines + "signature " + sign(lines).toHex() + "\n";
     }
     QByteArray publicKey;
@@ -110,8 +111,8 @@ struct UpdateStart
     }
     void setAddress(const QVariant& url, const QString& fileName = "Korvalen.exe")
     {
-        f.db.exec("INSERT INTO patch VALUES (" + DbConnection::literal(fileName) + ", " +
-                  DbConnection::literal(url) + ")");
+        f.db.exec("INSERT INTO patch VALUES (" + sqlLiteral(fileName) + ", " + sqlLiteral(url) +
+                  ")");
     }
     QString target() const { return f.platform.temp + "Quorbel_for_HOSxP_update.exe"; }
     QProgressBar* bar() { return f.find<QProgressBar>("ProgressBar1"); }
@@ -387,14 +388,13 @@ void TestUpdate::updateStepsAreLogged()
     QVERIFY(u.f.startAndWait());
     DailyLog::install(nullptr);
 
-    QCOMPARE(
-        updateSteps(log, QDate(2026, 3, 4)),
-        (QStringList{
-            "published build 3680717, this build 3680716",
-            "downloading " + server->url("/file") + " to " + QDir::toNativeSeparators(u.target()),
-            QString("%1 bytes saved").arg(body.size()),
-            "not verified: this build was made without a publisher key",
-            "updater started; the program closes"}));
+    QCOMPARE(updateSteps(log, QDate(2026, 3, 4)),
+             (QStringList{"published build 3680717, this build 3680716",
+                          "downloading " + server->url("/file") + " to " +
+                              QDir::toNativeSeparators(u.target()),
+                          QString("%1 bytes saved").arg(body.size()),
+                          "not verified: this build was made without a publisher key",
+                          "updater started; the program closes"}));
 }
 
 void TestUpdate::updaterThatCannotStartIsReported()
@@ -520,9 +520,9 @@ void TestUpdate::startsOnlyThePublishersUpdater()
         "downloading " + server->url("/update.exe") + " to " + QDir::toNativeSeparators(u.target());
     const QString published = "published build 3680717, this build 3680716";
     const QString saved = QString("%1 bytes saved").arg(updater.size());
-    QCOMPARE(server->pathsAsked(),
-             key == "none" ? QStringList{"/update.exe"}
-                           : (QStringList{"/update.exe", "/update.exe.release"}));
+    QCOMPARE(server->pathsAsked(), key == "none"
+                                       ? QStringList{"/update.exe"}
+                                       : (QStringList{"/update.exe", "/update.exe.release"}));
     if (started) {
         QCOMPARE(u.f.messages.texts, QStringList{confirmation});
         QCOMPARE(contents(u.target()), updater);

@@ -9,6 +9,7 @@
 #include "checklists/TSpecial_pp_edit_3_f.h"
 #include "checklists/TSpecial_pp_edit_5_f.h"
 #include "checklists/TSpecial_pp_edit_f.h"
+#include "db/SqlLiteral.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +32,7 @@ void record(TestDatabase& db, int id, const QString& vn, const QString& hn, int 
                            "pp_special_service_place_type_id, pp_special_type_id, entry_datetime) "
                            "VALUES (%1, %2, %3, '10669', '0001', 1, %4, '%5')")
                 .arg(id)
-                .arg(DbConnection::literal(vn), DbConnection::literal(hn))
+                .arg(sqlLiteral(vn), sqlLiteral(hn))
                 .arg(typeId)
                 .arg(when));
 }

@@ -2,6 +2,7 @@
 #include "base/DailyLog.h"
 #include "base/Error.h"
 #include "db/DbConnection.h"
+#include "db/SqlLiteral.h"
 #include "db/SqlValue.h"
 #include "support/LatencyRelay.h"
 #include "support/PrivateServer.h"
@@ -36,9 +37,6 @@ private slots:
     void batchRunsInOrderAndStopsAtFailure();
     void readsWidthOfTextColumns();
     void lostConnectionStaysDownUntilReopened();
-    void earlyReadsServeOnlyTheNextCallThatSendsThem_data();
-    void earlyReadsServeOnlyTheNextCallThatSendsThem();
-    void earlyOpenIsTheOpensOnlyAttempt();
     void failuresGoToTheLogWithoutPassword();
     void connectsWithAccountOfClientPlugin();
     void loadsClientPluginsOfMySql8Accounts_data();
@@ -138,16 +136,16 @@ void TestDbConnection::literalSurvivesRoundTrip()
     QVERIFY(!c.noBackslashEscapes());
     try {
         QCOMPARE(c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
-                           DbConnection::literal(value) + ")"),
+                           sqlLiteral(value) + ")"),
                  1u);
         QCOMPARE(stored("select sys_value from sys_var where sys_name='k'").toString(), value);
         const DataPacket found =
-            c.query("select sys_name from sys_var where sys_value=" + DbConnection::literal(value));
+            c.query("select sys_name from sys_var where sys_value=" + sqlLiteral(value));
         QCOMPARE(found.rows.size(), 1);
         QCOMPARE(found.rows[0][0].toString(), QString("k"));
-        QCOMPARE(c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" +
-                           DbConnection::literal(value)),
-                 1u);
+        QCOMPARE(
+            c.execute("UPDATE sys_var SET sys_value='seen' WHERE sys_value=" + sqlLiteral(value)),
+            1u);
         QCOMPARE(stored("select sys_value from sys_var where sys_name='other'").toString(),
                  QString("untouched"));
     } catch (const Error& e) {
@@ -173,7 +171,7 @@ void TestDbConnection::literalOfValuesWithoutSqlForm()
     QFETCH(QVariant, value);
     QFETCH(QString, literal);
     try {
-        QCOMPARE(DbConnection::literal(value), literal);
+        QCOMPARE(sqlLiteral(value), literal);
         QVERIFY2(!literal.isEmpty(), "no error");
     } catch (const Error& e) {
         QVERIFY2(literal.isEmpty(), qPrintable(e.text()));
@@ -215,8 +213,7 @@ void TestDbConnection::thaiBothWays()
     plain.open();
     QCOMPARE(c.query(sets).rows[0][1].toInt(), plain.query(sets).rows[0][1].toInt() + setNames);
     const QString thai = QStringLiteral("นางบุญมี ศรีสุข ๑๒๓");
-    c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
-              DbConnection::literal(thai) + ")");
+    c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " + sqlLiteral(thai) + ")");
     QCOMPARE(c.query("select sys_value from sys_var").rows[0][0].toString(), thai);
     QCOMPARE(db.value("select sys_value from sys_var").toString(), thai);
     QCOMPARE(c.query("select length(sys_value) from sys_var").rows[0][0].toInt(),
@@ -268,21 +265,22 @@ void TestDbConnection::takesForeignReadingOutOfSessionMode_data()
 {
     QTest::addColumn<QString>("serverMode");
     QTest::addColumn<QString>("sessionMode");
-    QTest::newRow("loose") << "" << "";
+    QTest::newRow("loose") << ""
+                           << "";
     QTest::newRow("strict kept") << "STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION"
                                  << "STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION";
     QTest::newRow("both flags go, the rest stays")
         << "NO_BACKSLASH_ESCAPES,ANSI_QUOTES,NO_ENGINE_SUBSTITUTION"
         << "NO_ENGINE_SUBSTITUTION";
-    QTest::newRow("ANSI implies ANSI_QUOTES")
-        << "ANSI" << "REAL_AS_FLOAT,PIPES_AS_CONCAT,IGNORE_SPACE";
+    QTest::newRow("ANSI implies ANSI_QUOTES") << "ANSI"
+                                              << "REAL_AS_FLOAT,PIPES_AS_CONCAT,IGNORE_SPACE";
 }
 
 void TestDbConnection::takesForeignReadingOutOfSessionMode()
 {
     QFETCH(QString, serverMode);
     QFETCH(QString, sessionMode);
-    foreignServer("SET GLOBAL sql_mode=" + DbConnection::literal(serverMode));
+    foreignServer("SET GLOBAL sql_mode=" + sqlLiteral(serverMode));
     DbConnection c;
     c.setParams(m_foreignDb);
     c.open();
@@ -307,7 +305,7 @@ void TestDbConnection::refusesToSendUnderNoBackslashEscapes()
     c.setObserver([&](const QString&) { ++sent; });
     try {
         c.execute("INSERT INTO sys_var (sys_name, sys_value) VALUES ('k', " +
-                  DbConnection::literal(QStringLiteral("C:\\temp\\")) + ")");
+                  sqlLiteral(QStringLiteral("C:\\temp\\")) + ")");
         QFAIL("sent on a session that reads backslashes as characters");
     } catch (const Error& e) {
         QVERIFY2(e.text().contains("NO_BACKSLASH_ESCAPES"), qPrintable(e.text()));
@@ -394,102 +392,6 @@ void TestDbConnection::lostConnectionStaysDownUntilReopened()
     // An open connection that answers the ping stays the same.
     c.ensureAlive();
     QCOMPARE(c.query("select connection_id()").rows[0][0], second);
-}
-
-void TestDbConnection::earlyReadsServeOnlyTheNextCallThatSendsThem_data()
-{
-    // What the program does between sending the reads early and the step that sends them.
-    QTest::addColumn<QString>("between");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("nothing: the answers are taken") << QString() << true;
-    QTest::newRow("a ping (ensureAlive): taken") << QStringLiteral("ping") << true;
-    QTest::newRow("a write: dropped, it changed what they read")
-        << QStringLiteral("UPDATE opdconfig SET hospitalname = 'ใหม่'") << false;
-    QTest::newRow("another read: dropped") << QStringLiteral("select 1") << false;
-}
-
-void TestDbConnection::earlyReadsServeOnlyTheNextCallThatSendsThem()
-{
-    QFETCH(QString, between);
-    QFETCH(bool, taken);
-    TestDatabase db;
-    db.exec("INSERT INTO opdconfig (hospitalcode, hospitalname) VALUES ('10669', 'เดิม')");
-    LatencyRelay relay(TestDatabase::serverPort());
-    DbConnection c;
-    c.setParams(relay.through(db.params()));
-    c.setOption("MySQL.CharSet", "UTF8");
-    const QStringList reads{QStringLiteral("select hospitalname from opdconfig"),
-                            QStringLiteral("select nosuchcolumn from opdconfig"),
-                            QStringLiteral("select 3")};
-    c.openEarly(reads);
-    if (between == QLatin1String("ping"))
-        c.ensureAlive();
-    else if (!between.isEmpty())
-        c.execute(between);
-    // Other statements than those sent: never served.
-    QVERIFY(!c.takeEarly(reads.mid(0, 1)));
-    relay.resetCount();
-    c.sendEarly(reads);
-    QVERIFY(!c.takeEarly(QStringList{reads[1], reads[0], reads[2]}));
-    c.open(); // open already: nothing to do, nothing sent
-    QCOMPARE(relay.roundTrips(), 1);
-
-    relay.resetCount();
-    c.sendEarly(reads);
-    if (between == QLatin1String("ping"))
-        c.ensureAlive();
-    else if (!between.isEmpty())
-        c.execute(between);
-    const std::optional<DbConnection::EarlyAnswers> early = c.takeEarly(reads);
-    QCOMPARE(early.has_value(), taken);
-    // The reads went once, in one round trip, and the call between took its own; taking them
-    // sent nothing.
-    QCOMPARE(relay.roundTrips(), between.isEmpty() ? 1 : 2);
-    QVERIFY(!c.takeEarly(reads));         // once
-    if (!taken)
-        return;
-    // The answers as a batch gives them: the first, then the failure that ended the batch.
-    QCOMPARE(early->answers.size(), 1);
-    QCOMPARE(early->answers[0].packet.rows.value(0).value(0).toString(), QString("เดิม"));
-    try {
-        std::rethrow_exception(early->failure);
-    } catch (const BatchError& e) {
-        QCOMPARE(e.failedAt, 1);
-        QVERIFY2(e.text().contains("nosuchcolumn"), qPrintable(e.text()));
-    }
-}
-
-void TestDbConnection::earlyOpenIsTheOpensOnlyAttempt()
-{
-    // A server that accepts connections and never greets: each attempt waits the connect time.
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    int attempts = 0;
-    QList<QTcpSocket*> held;
-    connect(&silent, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket* s = silent.nextPendingConnection()) {
-            ++attempts;
-            held << s;
-        }
-    });
-    DbConnection c;
-    ConnectionLimits limits;
-    limits.connectSeconds = limits.readSeconds = 1;
-    c.setLimits(limits);
-    c.setParams(ConnectionValues{"127.0.0.1", "his", "his-pass", "hosxp",
-                                 QString::number(silent.serverPort())});
-    c.openEarly({QStringLiteral("select 1")});
-    // The attempt is made on a thread of its own while this one goes on.
-    QTRY_COMPARE(attempts, 1);
-    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.open());
-    QTest::qWait(300);     // a second attempt would be accepted meanwhile
-    QCOMPARE(attempts, 1); // the early attempt was open()'s: not made twice
-    QVERIFY(!c.isOpen());
-    QVERIFY(!c.isDown()); // never opened
-    QVERIFY(!c.takeEarly({QStringLiteral("select 1")}));
-    // The next open tries again.
-    QVERIFY_THROWS_EXCEPTION(ConnectionError, c.open());
-    QTRY_COMPARE(attempts, 2);
 }
 
 void TestDbConnection::failuresGoToTheLogWithoutPassword()

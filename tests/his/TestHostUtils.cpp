@@ -1,6 +1,7 @@
 // System variables, serial numbers, access rights, value lists and field look-ups against the
 // run's private MariaDB server.
 #include "base/Error.h"
+#include "db/SqlLiteral.h"
 #include "db/SqlValue.h"
 #include "db/TDSDM.h"
 #include "his/HostUtils.h"
@@ -342,14 +343,13 @@ void TestHostUtils::dangerousNamesRoundTrip()
     TestDatabase db;
     Session s(db);
     SetSysVar(s.dm, dangerous, dangerous);
-    QCOMPARE(
-        db.value("select sys_value from sys_var where sys_name=" + DbConnection::literal(dangerous))
-            .toString(),
-        dangerous);
+    QCOMPARE(db.value("select sys_value from sys_var where sys_name=" + sqlLiteral(dangerous))
+                 .toString(),
+             dangerous);
     QCOMPARE(GetSysVar(s.dm, dangerous), dangerous);
     QCOMPARE(NextSerialNumber(s.dm, dangerous), 1);
     QCOMPARE(NextSerialNumber(s.dm, dangerous), 2);
-    db.exec("INSERT INTO comdep VALUES (" + DbConnection::literal(dangerous) + ", '777')");
+    db.exec("INSERT INTO comdep VALUES (" + sqlLiteral(dangerous) + ", '777')");
     QCOMPARE(LookupField(s.dm, "computer", sqlValue(dangerous), "depcode", "comdep"),
              QString("777"));
     QCOMPARE(db.value("select count(*) from sys_var").toInt(), 1);

@@ -1,5 +1,6 @@
 // The working area against the real test server: required boxes, Add item, the grid, Save all.
 #include "app/DateBox.h"
+#include "db/SqlLiteral.h"
 #include "support/StartFixture.h"
 
 #include <QApplication>
@@ -254,8 +255,7 @@ void TestServiceList::closeDropsUnsavedRows()
     f.messages.answers << true; // closing without saving, when asked
     click(f, "cxButton3");
     QVERIFY(f.window().isHidden());
-    QCOMPARE(f.messages.texts,
-             QStringList{"ยังไม่ได้บันทึก 1 รายการ ปิดโดยไม่บันทึกหรือไม่ ?"});
+    QCOMPARE(f.messages.texts, QStringList{"ยังไม่ได้บันทึก 1 รายการ ปิดโดยไม่บันทึกหรือไม่ ?"});
     QCOMPARE(f.db.value("select count(*) from pp_special").toInt(), 2);
 }
 
@@ -340,8 +340,8 @@ void TestServiceList::hnEqualOnTheServerIsNoChange()
     QFETCH(QString, stored);
     QFETCH(QString, published);
     StartFixture f;
-    f.db.exec("UPDATE pp_special SET hn=" + DbConnection::literal(stored));
-    f.db.exec("UPDATE sys_var SET sys_value=" + DbConnection::literal(published) +
+    f.db.exec("UPDATE pp_special SET hn=" + sqlLiteral(stored));
+    f.db.exec("UPDATE sys_var SET sys_value=" + sqlLiteral(published) +
               " WHERE sys_name='hn_online_for_pelvo'");
     QVERIFY(f.startAndWait());
     QCOMPARE(f.window().serviceList().pp_special_cds.rowCount(), 2);
@@ -351,10 +351,9 @@ void TestServiceList::hnEqualOnTheServerIsNoChange()
     QCOMPARE(f.messages.texts, QStringList());
     QVERIFY(f.window().isHidden());
     QCOMPARE(sent, QStringList());
-    QCOMPARE(f.db.value("select count(*) from pp_special where hn=binary " +
-                        DbConnection::literal(stored))
-                 .toInt(),
-             2);
+    QCOMPARE(
+        f.db.value("select count(*) from pp_special where hn=binary " + sqlLiteral(stored)).toInt(),
+        2);
 }
 
 QTEST_MAIN(TestServiceList)

@@ -1,5 +1,6 @@
 // The build published in sys_var "application_korvalen", compared at start-up: what is written
 // there, when the update is offered, and what a value that is not a number does to the tick.
+#include "db/SqlLiteral.h"
 #include "support/LimitedAccount.h"
 #include "support/StartFixture.h"
 
@@ -14,8 +15,7 @@ QString published(TestDatabase& db)
 
 void publish(TestDatabase& db, const QVariant& value)
 {
-    db.exec("INSERT INTO sys_var VALUES ('application_korvalen', " + DbConnection::literal(value) +
-            ")");
+    db.exec("INSERT INTO sys_var VALUES ('application_korvalen', " + sqlLiteral(value) + ")");
 }
 
 const QString patient = QStringLiteral("000012345 : นางบุญมี ศรีสุข");

@@ -23,6 +23,8 @@ public:
     // Shows the window and waits until the start-up chain has run to its end.
     bool startAndWait(int timeoutMs = 20000);
     TStart_f& window() { return *m_window; }
+    // Destroys the window, as closing the program does.
+    void closeWindow() { m_window.reset(); }
     template <typename T> T* find(const char* name)
     {
         return m_window->findChild<T*>(QLatin1String(name));
