@@ -123,6 +123,20 @@ public:
     // "user@server:port/database", for the log; never the password.
     QString target() const;
 
+    // How the open connection is protected on its way. Every connection asks the server for TLS
+    // and uses it when offered; one whose settings demand it (TlsSettings) is refused, before
+    // the account is sent, when it cannot have it: Error names the cause for IT in Thai and
+    // English. A server whose TLS the client library refuses (TLS 1.0 or 1.1 only) is used in
+    // clear when the settings allow, the daily log saying why, once a run.
+    struct TlsState
+    {
+        bool encrypted = false;
+        QString detail; // the protocol and cipher ("TLSv1.3, TLS_AES_256_GCM_SHA384"), or why not
+    };
+    const TlsState& tls() const { return m_tls; }
+    // Tests: as at a new start, forgets the servers whose TLS was refused and what was noted.
+    static void forgetTlsMemory();
+
     // Before a user's action: a ping (not a statement) tells whether the open connection still
     // answers; a connection found dead, or lost earlier, is opened once more. Does nothing on a
     // connection never opened. Throws ConnectionError when the server cannot be reached.
@@ -186,6 +200,20 @@ private:
     // Marks the connection in use for the length of one call.
     class Use;
     void openNow();
+    // One attempt at connecting, TLS asked for or not; the handle, or the library's error.
+    struct Connected
+    {
+        st_mysql* mysql = nullptr;
+        qint64 idleLimit = 0;
+        QString error;
+        unsigned int code = 0;
+    };
+    Connected connect(bool askTls, const QByteArray& peerSha1) const;
+    // For a connection that must be encrypted: the server's certificate, read without logging
+    // in and checked against the settings; its SHA-1, to bind the handshake to it. Throws the
+    // refusal.
+    QByteArray checkedCertificate() const;
+    QString server() const; // host:port
     void closeNow();
     // Before each call: waits for work the connection is lent to (unless the call is that
     // work's), and starts a new generation when the call sends something.
@@ -216,6 +244,7 @@ private:
     ConnectionLimits m_limits;
     QHash<QString, QString> m_options;
     std::atomic<unsigned long> m_serverVersion{0}; // 100511 for MariaDB 10.5.11, 80036, ...
+    TlsState m_tls;
     bool m_returningAllowed = true;
     // Opened explicitly: ensureAlive() may open it again when lost.
     std::atomic<bool> m_wanted{false};

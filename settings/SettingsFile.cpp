@@ -18,6 +18,9 @@ const QString scaleKey = QStringLiteral("scale_opdcard");
 const QString modeKey = QStringLiteral("mode_opdcard");
 const QString printServerKey = QStringLiteral("open_printserver");
 const QString useUtf8Key = QStringLiteral("use_UTF8");
+const QString tlsRequiredKey = QStringLiteral("tls_required");
+const QString tlsSha256Key = QStringLiteral("tls_server_sha256");
+const QString tlsCaKey = QStringLiteral("tls_ca_file");
 
 // A present value is deciphered; a default is already plain text.
 QString readEncrypted(const IniFile& file, const QString& key, const QString& defaultValue)
@@ -35,6 +38,10 @@ ConnectionValues readConnection(const IniFile& file, const QString& defaultUser)
     values.host = readEncrypted(file, hostKey, QStringLiteral("127.0.0.1"));
     values.db = readEncrypted(file, dbKey, QStringLiteral("hos"));
     values.port = readEncrypted(file, portKey, QStringLiteral("3306"));
+    values.tls.required = file.readString(section, tlsRequiredKey, QStringLiteral("N")).toUpper() ==
+                          QLatin1String("Y");
+    values.tls.serverSha256 = file.readString(section, tlsSha256Key, QString());
+    values.tls.caFile = file.readString(section, tlsCaKey, QString());
     return values;
 }
 
@@ -96,4 +103,12 @@ void writeSettings(const QString& path, const DialogSettings& settings)
     file.writeString(section, modeKey, settings.mode);
     file.writeString(section, printServerKey, QStringLiteral("N"));
     file.writeString(section, useUtf8Key, BoolToYN(settings.useUtf8));
+}
+
+void writeTlsSettings(const QString& path, const TlsSettings& tls)
+{
+    IniFile file(path);
+    file.writeString(section, tlsRequiredKey, BoolToYN(tls.required));
+    file.writeString(section, tlsSha256Key, tls.serverSha256);
+    file.writeString(section, tlsCaKey, tls.caFile);
 }

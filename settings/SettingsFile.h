@@ -29,4 +29,10 @@ std::optional<DialogSettings> readDialogSettings(const QString& path);
 
 // Writes the nine entries one at a time, each to the file at once. Throws Error("Unable to
 // write to <path>") at the first entry that fails; the entries before it stay in the file.
+// The connection's TLS settings are not among them: the dialog leaves them as IT set them.
 void writeSettings(const QString& path, const DialogSettings& settings);
+
+// IT's TLS settings, in keys of their own in the section SECURITY (tls_required=Y or N,
+// tls_server_sha256, tls_ca_file; plain text, nothing secret), which a reader that does not know
+// them passes over. Throws Error as writeSettings() does.
+void writeTlsSettings(const QString& path, const TlsSettings& tls);

@@ -42,7 +42,7 @@ constexpr int SIGCONT = 18;
 constexpr int SIGSTOP = 19;
 } // namespace
 
-PrivateServer::PrivateServer() : m_dir(serverFolderTemplate())
+PrivateServer::PrivateServer(Tls tls) : m_dir(serverFolderTemplate()), m_tls(tls)
 {
     start();
 }
@@ -79,7 +79,7 @@ void PrivateServer::runShell(const QString& command)
     }
 }
 #else
-PrivateServer::PrivateServer()
+PrivateServer::PrivateServer(Tls tls) : m_tls(tls)
 {
     start();
 }
@@ -182,9 +182,16 @@ void PrivateServer::resume()
         m_watchdog.join();
 }
 
+QString PrivateServer::tlsFile(const QString& name) const
+{
+    return QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("tls/") + name));
+}
+
 void PrivateServer::run(const QString& command)
 {
-    const QString port = m_port ? QStringLiteral("DB_PORT=%1 ").arg(m_port) : QString();
+    QString port = m_port ? QStringLiteral("DB_PORT=%1 ").arg(m_port) : QString();
+    if (m_tls != Tls::None)
+        port += m_tls == Tls::On ? QStringLiteral("DB_TLS=on ") : QStringLiteral("DB_TLS=tls1.0 ");
     runShell(
         QStringLiteral("%1'" TEST_SCRIPTS_DIR "/db' %2 '%3'").arg(port, command, unixFolder()));
 }

@@ -11,11 +11,17 @@
 class PrivateServer
 {
 public:
-    PrivateServer();
+    // What the server offers: no TLS (as the shared test server), TLS, or TLS 1.0 only, which
+    // today's clients refuse (a server of MySQL 5.5's or 5.6's time).
+    enum class Tls { None, On, Tls10Only };
+    explicit PrivateServer(Tls tls = Tls::None);
     ~PrivateServer();
     void start();
     void stop();
     int port() const { return m_port; }
+    // The certificates of a server with TLS (scripts/tls-certs): ca.pem, server.pem, and
+    // other.pem with other-key.pem, another authority's certificate for the same names.
+    QString tlsFile(const QString& name) const;
     // Freezes the server's process (SIGSTOP, found through its pid file), as a server that
     // stops answering: it still accepts connections but says nothing. It goes on by itself after
     // resumeAfterMs at the latest, so a test that waits for it cannot hang.
@@ -37,6 +43,7 @@ private:
     QString unixFolder() const;
     qint64 signalServer(int signal); // returns the process id
     QTemporaryDir m_dir;
+    Tls m_tls = Tls::None;
     int m_port = 0;
     std::thread m_watchdog;
     std::mutex m_mutex;
