@@ -2,6 +2,7 @@
 
 #include "app/BannerPage.h"
 #include "app/ChecklistOpening.h"
+#include "app/ConnectionLock.h"
 #include "app/DateBox.h"
 #include "app/EntryBoxes.h"
 #include "app/HandlerGate.h"
@@ -179,8 +180,11 @@ void TStart_f::setUpForm()
     // The date follows the service box on Tab, before the buttons of the service line.
     QWidget::setTabOrder(m_ui->cxLookupComboBox3, m_ui->cxDateEdit1->editor());
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         m_ui->StatusBar1->addWidget(panel(i), i == 7 ? 1 : 0);
+        if (i == 1) // the connection's lock beside its server
+            m_ui->StatusBar1->addWidget(m_ui->tlsLock);
+    }
 
     m_ui->serviceGrid->attach(
         m_serviceList.pp_special_cds,
@@ -221,6 +225,7 @@ void TStart_f::showConnectionPanels()
     panel(1)->setText(m_connection.host + QLatin1Char('/') + m_connection.db);
     panel(5)->setText(m_dm->session.ComputerName + QStringLiteral(" | ") +
                       m_dm->session.HostAddress);
+    showConnectionLock(*m_ui->tlsLock, m_dm->DSDBConnection.isOpen(), m_dm->DSDBConnection.tls());
 }
 
 void TStart_f::showEvent(QShowEvent* event)

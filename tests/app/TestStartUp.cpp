@@ -114,6 +114,11 @@ void TestStartUp::goodStartFillsWindow()
     QCOMPARE(w.panelText(3), QString("สมศรี มีสุข"));
     QCOMPARE(w.panelText(5), QString("ward-pc1.hospital.local | 10.1.2.3"));
     QCOMPARE(w.panelText(7), QString("000012345 : นางบุญมี ศรีสุข"));
+    // The test server offers no TLS: the open lock says so.
+    const auto* lock = f.find<QLabel>("tlsLock");
+    QVERIFY(!lock->pixmap().isNull());
+    QCOMPARE(lock->toolTip(), QString("การเชื่อมต่อกับฐานข้อมูล HIS ไม่ได้เข้ารหัส\n"
+                                      "Not encrypted: the server offers no TLS"));
     QCOMPARE(f.find<QLabel>("hospital_name")->text(),
              QString("10669 : โรงพยาบาลส่งเสริมสุขภาพตำบลบ้านทดสอบ"));
     QCOMPARE(w.fhn, QString("000012345"));

@@ -39,6 +39,7 @@ private slots:
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
     void failedWriteNamesThePath();
+    void tlsSettingsSurviveTheDialog();
 
 private:
     QTemporaryDir m_dir;
@@ -249,6 +250,34 @@ void TestSettingsFile::writtenValuesReadBack()
     QVERIFY(dialog);
     QVERIFY(!dialog->useUtf8);
     QCOMPARE(dialog->mode, QStringLiteral("1.พยาบาล"));
+}
+
+// IT's TLS keys: read back, written as plain keys of their own, and left as they are by the
+// dialog's write; a file without them asks for nothing.
+void TestSettingsFile::tlsSettingsSurviveTheDialog()
+{
+    const QString path = m_dir.filePath(QStringLiteral("tls.ini"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture(QStringLiteral("written_by_other_tool.ini")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(readConnectionSettings(path)->tls, TlsSettings());
+
+    TlsSettings tls;
+    tls.required = true;
+    tls.serverSha256 = QStringLiteral("4C:BF:DF:FC:15:49:8E:2B:D2:98:92:CA:3F:1E:D6:83:65:0F:D2:18:"
+                                      "C0:22:32:CF:4F:54:D0:81:BA:78:83:F4");
+    tls.caFile = QStringLiteral("C:\\Korvalen\\his-ca.pem");
+    writeTlsSettings(path, tls);
+    const QList<QByteArray> lines = fileBytes(path).split('\n');
+    QVERIFY(lines.contains("tls_required=Y\r"));
+    QVERIFY(lines.contains("tls_ca_file=C:\\Korvalen\\his-ca.pem\r"));
+
+    DialogSettings entries = *readDialogSettings(path);
+    entries.connection.host = QStringLiteral("his-db.local");
+    writeSettings(path, entries);
+    const std::optional<ConnectionValues> values = readConnectionSettings(path);
+    QCOMPARE(values->host, QStringLiteral("his-db.local"));
+    QCOMPARE(values->tls, tls);
 }
 
 void TestSettingsFile::failedWriteNamesThePath()
