@@ -371,18 +371,24 @@ int main(int argc, char* argv[])
     if (!earlier.isEmpty())
         startProgram(earlier, QStringLiteral("bench_start"), relay);
     const int delays[] = {0, 20, 50};
-    QVector<Start> ours, theirs;
+    // The server offers TLS (scripts/bench starts it so), which the program uses; in clear is
+    // the same server with its offer taken out of the greeting by the relay.
+    QVector<Start> ours, theirs, clear;
     for (const int delay : delays) {
         relay.setDelay(delay);
-        QVector<Start> mine, other;
-        // Start for start, so that what the machine does meanwhile weighs on both alike.
+        QVector<Start> mine, other, inClear;
+        // Start for start, so that what the machine does meanwhile weighs on all alike.
         for (int i = 0; i < runs; ++i) {
             mine << startProgram(today, QStringLiteral("bench_start"), relay);
             if (!earlier.isEmpty())
                 other << startProgram(earlier, QStringLiteral("bench_start"), relay);
+            relay.hideTls(true);
+            inClear << startProgram(today, QStringLiteral("bench_start"), relay);
+            relay.hideTls(false);
         }
         ours << medianOf(mine);
         theirs << (earlier.isEmpty() ? Start{} : medianOf(other));
+        clear << medianOf(inClear);
     }
     relay.setDelay(0);
     const auto programOn = [&](const QString& database) {
@@ -408,6 +414,10 @@ int main(int argc, char* argv[])
         const double floor = !earlier.isEmpty() ? theirs[i].ms : (i == 0 ? allowed : ours[0].ms);
         bench::report(name, ours[i].ms, floor, QStringLiteral("ms"));
     }
+    for (int i = 0; i < 3; ++i)
+        bench::report(
+            QStringLiteral("  encrypted (TLS) at %1 ms (floor: the same in clear)").arg(delays[i]),
+            ours[i].ms, clear[i].ms, QStringLiteral("ms"));
     bench::note(QStringLiteral("  fixed timer delays of the chain"), timerDelays,
                 QStringLiteral("ms"));
     bench::note(QStringLiteral("  bare Qt window start"), bare.ms, QStringLiteral("ms"));

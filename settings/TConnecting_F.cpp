@@ -60,6 +60,9 @@ void TConnecting_F::cxButton1Click()
     settings.mode = m_ui->mode_opdcard->currentText();
     settings.useUtf8 = m_ui->use_UTF8->isChecked();
     writeSettings(m_settingsFilePath, settings);
+    // IT's TLS settings are not the dialog's: the connection takes them from the file.
+    if (const std::optional<ConnectionValues> written = readConnectionSettings(m_settingsFilePath))
+        settings.connection.tls = written->tls;
     m_ui->open_printserver->setChecked(false);
     if (m_onConnect)
         m_onConnect(settings.connection);

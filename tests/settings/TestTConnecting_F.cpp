@@ -1,5 +1,6 @@
 // The connection dialog driven through its widgets, found by objectName, with the settings
 // file in a temporary folder and a recorder for messages and for what it hands on.
+#include "settings/SettingsFile.h"
 #include "settings/TConnecting_F.h"
 #include "support/RecordingMessages.h"
 #include "support/SettingsFixtures.h"
@@ -76,6 +77,7 @@ private slots:
     void closeChangesNothing();
     void failedWriteKeepsDialogOpen();
     void savesWhereOnlyTheFileMayChange();
+    void connectKeepsTheFilesTlsSettings();
 
 private:
     // Builds and shows the dialog over m_path, recording what reaches onConnect.
@@ -301,6 +303,26 @@ void TestTConnecting_F::savesWhereOnlyTheFileMayChange()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"KORVALEN-WIN32.INI"});
 #endif
+}
+
+// A file where IT required TLS and pinned the server: the dialog's connect writes its nine
+// entries and the connection it hands on still demands what the file says.
+void TestTConnecting_F::connectKeepsTheFilesTlsSettings()
+{
+    writeSettings(
+        m_path,
+        DialogSettings{ConnectionValues{QStringLiteral("10.0.0.5"), QStringLiteral("sa"), QString(),
+                                        QStringLiteral("hos"), QStringLiteral("3306")},
+                       QStringLiteral("1.4"), QStringLiteral("1.พยาบาล"), false});
+    TlsSettings tls;
+    tls.required = true;
+    tls.serverSha256 = QString(64, QLatin1Char('a'));
+    writeTlsSettings(m_path, tls);
+    auto dialog = openDialog();
+    QTest::mouseClick(child<QPushButton>(*dialog, "cxButton1"), Qt::LeftButton);
+    QCOMPARE(m_handedOn.size(), 1);
+    QCOMPARE(m_handedOn.first().tls, tls);
+    QCOMPARE(readConnectionSettings(m_path)->tls, tls);
 }
 
 QTEST_MAIN(TestTConnecting_F)

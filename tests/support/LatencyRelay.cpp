@@ -6,6 +6,21 @@
 #include <QTimer>
 #include <future>
 
+namespace {
+
+// The greeting (protocol 10) with the TLS flag cleared in its capabilities: after the packet's
+// header, the protocol byte, the version's text, the connection id, the first part of the
+// scramble and a filler byte.
+void withoutTlsOffer(QByteArray& greeting)
+{
+    const qsizetype versionEnd = greeting.indexOf('\0', 5);
+    const qsizetype at = versionEnd + 1 + 4 + 8 + 1 + 1; // the flags' upper byte
+    if (greeting.size() > 4 && greeting[4] == 10 && versionEnd > 0 && at < greeting.size())
+        greeting[at] = char(greeting[at] & ~0x08); // CLIENT_SSL, 0x800
+}
+
+} // namespace
+
 LatencyRelay::LatencyRelay(int serverPort, int delayMs)
     : m_serverPort(serverPort), m_delayMs(delayMs)
 {
@@ -28,6 +43,7 @@ LatencyRelay::LatencyRelay(int serverPort, int delayMs)
                 // The server speaks first (its greeting); the client's next bytes are a new
                 // round trip once the server has answered since the client last spoke.
                 auto answered = std::make_shared<bool>(true);
+                auto greeted = std::make_shared<bool>(false);
                 auto lost = std::make_shared<bool>(false);
                 auto cut = std::make_shared<bool>(false);
                 QObject::connect(client, &QTcpSocket::readyRead, client, [=] {
@@ -58,7 +74,12 @@ LatencyRelay::LatencyRelay(int serverPort, int delayMs)
                 QObject::connect(server, &QTcpSocket::readyRead, client, [=] {
                     m_lastAnswer = std::chrono::steady_clock::now().time_since_epoch().count();
                     *answered = true;
-                    const QByteArray bytes = server->readAll();
+                    QByteArray bytes = server->readAll();
+                    if (!*greeted) {
+                        *greeted = true;
+                        if (m_hideTls)
+                            withoutTlsOffer(bytes);
+                    }
                     if (!*lost)
                         client->write(bytes);
                 });

@@ -39,6 +39,9 @@ public:
         return direct;
     }
     void setDelay(int ms) { m_delayMs = ms; }
+    // Takes the offer of TLS out of the server's greeting on new connections: the client sees a
+    // server without TLS (benchmarks compare the two on one server).
+    void hideTls(bool hide) { m_hideTls = hide; }
     // Round trips of every connection through the relay since the last reset.
     int roundTrips() const { return m_roundTrips; }
     void resetCount() { m_roundTrips = 0; }
@@ -59,6 +62,7 @@ private:
     int m_serverPort;
     int m_port = 0;
     std::atomic<int> m_delayMs;
+    std::atomic<bool> m_hideTls{false};
     std::atomic<int> m_roundTrips{0};
     std::atomic<std::chrono::steady_clock::rep> m_lastAnswer{0};
     std::unique_ptr<QThread> m_thread;
