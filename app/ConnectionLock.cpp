@@ -40,7 +40,7 @@ QPixmap lockPixmap(bool closed, int size, qreal ratio)
 
 } // namespace
 
-QString connectionLockText(const DbConnection::TlsState& tls)
+QString connectionLockText(const TlsState& tls)
 {
     return tls.encrypted
                ? QStringLiteral("การเชื่อมต่อกับฐานข้อมูล HIS เข้ารหัสแล้ว\nEncrypted: %1").arg(tls.detail)
@@ -48,7 +48,7 @@ QString connectionLockText(const DbConnection::TlsState& tls)
                      .arg(tls.detail);
 }
 
-void showConnectionLock(QLabel& lock, bool open, const DbConnection::TlsState& tls)
+void showConnectionLock(QLabel& lock, bool open, const TlsState& tls)
 {
     if (!open) {
         lock.clear();

@@ -4,17 +4,14 @@
 #include "base/DailyLog.h"
 #include "base/Error.h"
 #include "base/ServerWait.h"
+#include "db/ConnectionTls.h"
 #include "db/ResultPacket.h"
-#include "db/ServerCertificate.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSet>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -161,194 +158,30 @@ void DbConnection::open()
     openNow();
 }
 
-namespace {
-
-// What this run has learnt of servers, for all its connections: the servers whose TLS the
-// client library refused (each later connection goes in clear at once: no failed handshake
-// twice), and the protection of each connection already noted in the daily log (once a run).
-struct TlsMemory
-{
-    QMutex lock;
-    QSet<QString> refused; // host:port
-    QSet<QString> noted;   // target and what was noted
-};
-
-TlsMemory& tlsMemory()
-{
-    static TlsMemory memory;
-    return memory;
-}
-
-void noteOnce(const QString& target, const QString& text)
-{
-    TlsMemory& memory = tlsMemory();
-    {
-        const QMutexLocker locker(&memory.lock);
-        if (memory.noted.contains(target + text))
-            return;
-        memory.noted.insert(target + text);
-    }
-    logNote(QStringLiteral("connection"), target + QStringLiteral(": ") + text);
-}
-
-QString refusedText(const QString& server, const QString& thai, const QString& english)
-{
-    return QStringLiteral("%1 จึงไม่ได้เชื่อมต่อกับเซิร์ฟเวอร์ %2 และไม่ได้ส่งข้อมูลใด กรุณาแจ้งเจ้าหน้าที่ IT\n"
-                          "Refused: %3")
-        .arg(thai, server, english);
-}
-
-} // namespace
-
-void DbConnection::forgetTlsMemory()
-{
-    const QMutexLocker locker(&tlsMemory().lock);
-    tlsMemory().refused.clear();
-    tlsMemory().noted.clear();
-}
-
-QString DbConnection::server() const
-{
-    return m_params.host + QLatin1Char(':') + m_params.port;
-}
-
-QByteArray DbConnection::checkedCertificate() const
-{
-    const TlsSettings& tls = m_params.tls;
-    const QByteArray pinned = normalizedSha256(tls.serverSha256);
-    if (!tls.serverSha256.isEmpty() && pinned.isEmpty())
-        throw ConnectionError(
-            refusedText(server(),
-                        QStringLiteral("ค่า tls_server_sha256 ในไฟล์ตั้งค่าไม่ใช่ลายนิ้วมือ SHA-256 "
-                                       "(เลขฐานสิบหก 64 หลัก)"),
-                        QStringLiteral("tls_server_sha256 in the settings file is not a SHA-256 "
-                                       "fingerprint (64 hexadecimal digits)")),
-            CR_SSL_CONNECTION_ERROR);
-    const ServerCertificate certificate = ServerWait::result<ServerCertificate>([&] {
-        return fetchServerCertificate(m_params.host, quint16(m_params.port.toUInt()),
-                                      int(m_limits.connectSeconds) * 1000);
-    });
-    if (!certificate.reached)
-        throw ConnectionError(QStringLiteral("Can't connect to server on '%1' (%2)")
-                                  .arg(m_params.host, certificate.error),
-                              CR_CONN_HOST_ERROR);
-    if (!certificate.offered)
-        throw ConnectionError(
-            refusedText(server(),
-                        QStringLiteral("ค่าที่ตั้งกำหนดให้การเชื่อมต่อต้องเข้ารหัส (TLS) "
-                                       "แต่เซิร์ฟเวอร์ฐานข้อมูล HIS ไม่เปิดการเข้ารหัส"),
-                        QStringLiteral("the settings require TLS, and the server %1 offers none")
-                            .arg(server())),
-            CR_SSL_CONNECTION_ERROR);
-    if (certificate.der.isEmpty())
-        throw ConnectionError(refusedText(server(),
-                                          QStringLiteral("ค่าที่ตั้งกำหนดให้การเชื่อมต่อต้องเข้ารหัส (TLS) "
-                                                         "แต่การเข้ารหัสกับเซิร์ฟเวอร์ไม่สำเร็จ"),
-                                          QStringLiteral("TLS with the server %1 failed: %2")
-                                              .arg(server(), certificate.error)),
-                              CR_SSL_CONNECTION_ERROR);
-    if (!pinned.isEmpty() && certificate.sha256() != pinned)
-        throw ConnectionError(
-            refusedText(server(),
-                        QStringLiteral("ใบรับรอง (certificate) ที่เซิร์ฟเวอร์แสดงไม่ใช่ใบที่กำหนดไว้ในค่าที่ตั้ง "
-                                       "อาจมีเครื่องอื่นแอบอ้างเป็นเซิร์ฟเวอร์"),
-                        QStringLiteral("the server %1 presented the certificate SHA-256 %2, not "
-                                       "the one pinned in the settings (%3)")
-                            .arg(server(), printedFingerprint(certificate.sha256()),
-                                 printedFingerprint(pinned))),
-            CR_SSL_CONNECTION_ERROR);
-    return certificate.sha1();
-}
-
 void DbConnection::openNow()
 {
     if (m_mysql)
         return;
-    const TlsSettings& tls = m_params.tls;
-    // A connection that must be encrypted first reads the server's certificate without logging
-    // in and checks it; its own handshake is then bound to that certificate, so that the
-    // client library refuses any other before sending the account.
-    QByteArray peerSha1;
+    ConnectionTls tls(m_params, m_limits.connectSeconds, target());
+    Connected connected;
     try {
-        if (tls.required || !tls.serverSha256.isEmpty())
-            peerSha1 = checkedCertificate();
+        tls.prepare();
+        connected = connect(tls);
+        if (!connected.mysql && tls.asks() && connected.code == CR_SSL_CONNECTION_ERROR) {
+            tls.handshakeFailed(connected.error, connected.code);
+            connected = connect(tls);
+        }
+        if (!connected.mysql)
+            throw ConnectionError(connected.error, connected.code);
+        m_tls = tls.connected(connected.mysql);
     } catch (const Error& e) {
+        if (connected.mysql)
+            mysql_close(connected.mysql);
         logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + e.text());
         throw;
     }
-    bool askTls = true;
-    if (!tls.demanded()) {
-        const QMutexLocker locker(&tlsMemory().lock);
-        askTls = !tlsMemory().refused.contains(server());
-    }
-    Connected connected = connect(askTls, peerSha1);
-    if (!connected.mysql && askTls && connected.code == CR_SSL_CONNECTION_ERROR) {
-        if (tls.demanded()) {
-            const ConnectionError refusal(
-                refusedText(server(),
-                            QStringLiteral("ค่าที่ตั้งกำหนดให้การเชื่อมต่อต้องเข้ารหัส (TLS) "
-                                           "แต่การเข้ารหัสกับเซิร์ฟเวอร์ไม่สำเร็จ"),
-                            QStringLiteral("TLS with the server %1 failed: %2")
-                                .arg(server(), connected.error)),
-                connected.code);
-            logNote(QStringLiteral("connect failed"),
-                    target() + QStringLiteral(": ") + refusal.text());
-            throw refusal;
-        }
-        // A server whose TLS this client will not speak (TLS 1.0 or 1.1 only, a weak key): in
-        // clear, as before TLS was asked for, since the settings allow it.
-        {
-            const QMutexLocker locker(&tlsMemory().lock);
-            tlsMemory().refused.insert(server());
-        }
-        noteOnce(target(), QStringLiteral("not encrypted: the server's TLS was refused (%1); "
-                                          "used in clear, as the settings allow")
-                               .arg(connected.error));
-        connected = connect(false, {});
-    }
-    if (!connected.mysql) {
-        logNote(QStringLiteral("connect failed"),
-                target() + QStringLiteral(": ") + connected.error);
-        throw ConnectionError(connected.error, connected.code);
-    }
-    MYSQL* mysql = connected.mysql;
-    const char* cipher = mysql_get_ssl_cipher(mysql);
-    const char* version = nullptr;
-    mariadb_get_infov(mysql, MARIADB_CONNECTION_TLS_VERSION, &version);
-    TlsState state;
-    state.encrypted = cipher != nullptr;
-    if (state.encrypted) {
-        state.detail = QStringLiteral("%1, %2").arg(QString::fromLatin1(version ? version : "TLS"),
-                                                    QString::fromLatin1(cipher));
-    } else {
-        bool refused = false;
-        {
-            const QMutexLocker locker(&tlsMemory().lock);
-            refused = tlsMemory().refused.contains(server());
-        }
-        state.detail = refused ? QStringLiteral("the server's TLS was refused")
-                               : QStringLiteral("the server offers no TLS");
-    }
-    if (tls.demanded() && !state.encrypted) {
-        // The library binds a demanded connection to TLS before logging in; should it ever not,
-        // nothing more is sent on it.
-        mysql_close(mysql);
-        const ConnectionError refusal(
-            refusedText(server(),
-                        QStringLiteral("ค่าที่ตั้งกำหนดให้การเชื่อมต่อต้องเข้ารหัส (TLS) "
-                                       "แต่การเชื่อมต่อนี้ไม่ได้เข้ารหัส"),
-                        QStringLiteral("the settings require TLS, and the connection to %1 is "
-                                       "not encrypted")
-                            .arg(server())),
-            CR_SSL_CONNECTION_ERROR);
-        logNote(QStringLiteral("connect failed"), target() + QStringLiteral(": ") + refusal.text());
-        throw refusal;
-    }
-    noteOnce(target(), state.encrypted ? QStringLiteral("encrypted, ") + state.detail
-                                       : QStringLiteral("not encrypted: ") + state.detail);
-    m_tls = state;
-    m_serverVersion = mysql_get_server_version(mysql);
-    m_mysql = mysql;
+    m_serverVersion = mysql_get_server_version(connected.mysql);
+    m_mysql = connected.mysql;
     m_wanted = true;
     m_lost.clear();
     m_idleLimitSeconds =
@@ -356,7 +189,7 @@ void DbConnection::openNow()
     m_quiet.start();
 }
 
-DbConnection::Connected DbConnection::connect(bool askTls, const QByteArray& peerSha1) const
+DbConnection::Connected DbConnection::connect(const ConnectionTls& tls) const
 {
     Connected result;
     MYSQL* mysql = mysql_init(nullptr);
@@ -378,26 +211,11 @@ DbConnection::Connected DbConnection::connect(bool askTls, const QByteArray& pee
                                    "accounts that need a client plugin cannot log in")
                         .arg(plugins));
     }
-    if (askTls) {
-        // Asked for, and used when the server offers it; bound to the certificate checked
-        // before, or to the CA file, when the settings demand it.
-        mysql_ssl_set(mysql, nullptr, nullptr, nullptr, nullptr, nullptr);
-        if (!peerSha1.isEmpty())
-            mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, peerSha1.constData());
-        if (!m_params.tls.caFile.isEmpty()) {
-            const QByteArray ca = ansiPath(m_params.tls.caFile);
-            if (ca.isEmpty()) {
-                mysql_close(mysql);
-                result.error =
-                    QStringLiteral("the CA file %1 has no name in the system's code page")
-                        .arg(m_params.tls.caFile);
-                result.code = CR_SSL_CONNECTION_ERROR;
-                return result;
-            }
-            const my_bool verify = 1;
-            mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, ca.constData());
-            mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        }
+    if (const QString refused = tls.apply(mysql); !refused.isEmpty()) {
+        mysql_close(mysql);
+        result.error = refused;
+        result.code = CR_SSL_CONNECTION_ERROR;
+        return result;
     }
     // UTF8 is asked for as utf8, which every server knows: a server that does not know the
     // character set named in the greeting silently takes its own default instead.

@@ -3,6 +3,7 @@
 // library's or the server's own message text.
 #include "base/ConnectionValues.h"
 #include "base/Error.h"
+#include "db/ConnectionTls.h"
 #include "db/DataPacket.h"
 
 #include <QElapsedTimer>
@@ -123,19 +124,9 @@ public:
     // "user@server:port/database", for the log; never the password.
     QString target() const;
 
-    // How the open connection is protected on its way. Every connection asks the server for TLS
-    // and uses it when offered; one whose settings demand it (TlsSettings) is refused, before
-    // the account is sent, when it cannot have it: Error names the cause for IT in Thai and
-    // English. A server whose TLS the client library refuses (TLS 1.0 or 1.1 only) is used in
-    // clear when the settings allow, the daily log saying why, once a run.
-    struct TlsState
-    {
-        bool encrypted = false;
-        QString detail; // the protocol and cipher ("TLSv1.3, TLS_AES_256_GCM_SHA384"), or why not
-    };
+    // How the open connection is protected on its way (ConnectionTls): a connection whose
+    // settings demand TLS is refused when it cannot have it.
     const TlsState& tls() const { return m_tls; }
-    // Tests: as at a new start, forgets the servers whose TLS was refused and what was noted.
-    static void forgetTlsMemory();
 
     // Before a user's action: a ping (not a statement) tells whether the open connection still
     // answers; a connection found dead, or lost earlier, is opened once more. Does nothing on a
@@ -208,12 +199,7 @@ private:
         QString error;
         unsigned int code = 0;
     };
-    Connected connect(bool askTls, const QByteArray& peerSha1) const;
-    // For a connection that must be encrypted: the server's certificate, read without logging
-    // in and checked against the settings; its SHA-1, to bind the handshake to it. Throws the
-    // refusal.
-    QByteArray checkedCertificate() const;
-    QString server() const; // host:port
+    Connected connect(const ConnectionTls& tls) const;
     void closeNow();
     // Before each call: waits for work the connection is lent to (unless the call is that
     // work's), and starts a new generation when the call sends something.

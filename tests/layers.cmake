@@ -13,7 +13,7 @@ set(plain_floors "his;db;base")
 # sent early on it, the data module that holds the connections, the reads sent ahead, the checks
 # of a write, the query functions. A unit includes only those before it; a new unit takes its place
 # here.
-set(db_units SqlValue DataPacket SessionValues Statements SqlLiteral ResultPacket ServerCertificate ClientDataSet
+set(db_units SqlValue DataPacket SessionValues Statements SqlLiteral ResultPacket ServerCertificate ConnectionTls ClientDataSet
     DataSetModel DbConnection EarlyWork TDSDM ReadAhead WriteCheck QueryLayer)
 
 set(faults "")

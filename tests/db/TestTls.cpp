@@ -107,7 +107,7 @@ void TestTls::settingsAgainstServers()
     QFETCH(QString, outcome);
     QFETCH(QString, logged);
 
-    DbConnection::forgetTlsMemory();
+    ConnectionTls::forgetMemory();
     QTemporaryDir logDir;
     DailyLog log(logDir.path());
     DailyLog::install(&log);
