@@ -30,7 +30,7 @@ struct ConnectionValues
     QString password;
     QString db;
     QString port;
-    TlsSettings tls;
+    TlsSettings tls{};
     bool operator==(const ConnectionValues& o) const
     {
         return host == o.host && user == o.user && password == o.password && db == o.db &&
