@@ -1,6 +1,5 @@
 #include "db/ConnectionTls.h"
 
-#include "base/AnsiPath.h"
 #include "base/DailyLog.h"
 #include "base/Error.h"
 #include "base/ServerWait.h"
@@ -22,6 +21,7 @@ struct TlsMemory
     QMutex lock;
     QSet<QString> refused; // host:port
     QSet<QString> noted;   // target and what was noted
+    QSet<QString> checked; // host:port whose TLS a handshake of the program's own spoke
 };
 
 TlsMemory& tlsMemory()
@@ -63,6 +63,7 @@ void ConnectionTls::forgetMemory()
     const QMutexLocker locker(&tlsMemory().lock);
     tlsMemory().refused.clear();
     tlsMemory().noted.clear();
+    tlsMemory().checked.clear();
 }
 
 QString ConnectionTls::server() const
@@ -74,12 +75,30 @@ void ConnectionTls::prepare()
 {
     const TlsSettings& tls = m_settings;
     if (!tls.demanded()) {
-        const QMutexLocker locker(&tlsMemory().lock);
-        m_asks = !tlsMemory().refused.contains(server());
+        bool checked = false;
+        {
+            const QMutexLocker locker(&tlsMemory().lock);
+            m_asks = !tlsMemory().refused.contains(server());
+            checked = tlsMemory().checked.contains(server());
+        }
+#ifdef Q_OS_WIN
+        // The Windows client library's TLS (Schannel) was seen to crash on a handshake that
+        // fails (a server of TLS 1.0 only): whether this server's TLS can be spoken is found out
+        // first, once a run, by a handshake of the program's own.
+        if (m_asks && !checked) {
+            const ServerCertificate probe = fetch(QString());
+            if (probe.reached && probe.offered && probe.der.isEmpty())
+                handshakeFailed(probe.error, CR_SSL_CONNECTION_ERROR);
+            else if (probe.reached) {
+                const QMutexLocker locker(&tlsMemory().lock);
+                tlsMemory().checked.insert(server());
+            }
+        }
+#else
+        Q_UNUSED(checked);
+#endif
         return;
     }
-    if (!tls.required && tls.serverSha256.isEmpty())
-        return; // the client library checks the chain to the CA file
     const QByteArray pinned = normalizedSha256(tls.serverSha256);
     if (!tls.serverSha256.isEmpty() && pinned.isEmpty())
         throw ConnectionError(
@@ -89,10 +108,9 @@ void ConnectionTls::prepare()
                         QStringLiteral("tls_server_sha256 in the settings file is not a SHA-256 "
                                        "fingerprint (64 hexadecimal digits)")),
             CR_SSL_CONNECTION_ERROR);
-    const ServerCertificate certificate = ServerWait::result<ServerCertificate>([&] {
-        return fetchServerCertificate(m_params.host, quint16(m_params.port.toUInt()),
-                                      int(m_connectSeconds) * 1000);
-    });
+    // The certificate checked here, against the pin or the CA file, is the one the library's
+    // handshake is bound to.
+    const ServerCertificate certificate = fetch(tls.caFile);
     if (!certificate.reached)
         throw ConnectionError(QStringLiteral("Can't connect to server on '%1' (%2)")
                                   .arg(m_params.host, certificate.error),
@@ -125,25 +143,23 @@ void ConnectionTls::prepare()
     m_peerSha1 = certificate.sha1();
 }
 
-QString ConnectionTls::apply(st_mysql* mysql) const
+ServerCertificate ConnectionTls::fetch(const QString& caFile) const
+{
+    return ServerWait::result<ServerCertificate>([&] {
+        return fetchServerCertificate(m_params.host, quint16(m_params.port.toUInt()),
+                                      int(m_connectSeconds) * 1000, caFile);
+    });
+}
+
+void ConnectionTls::apply(st_mysql* mysql) const
 {
     if (!m_asks)
-        return QString();
-    // Asked for, and used when the server offers it; bound to the certificate checked before,
-    // or to the CA file, when the settings demand it.
+        return;
+    // Asked for, and used when the server offers it; bound to the certificate checked before
+    // when the settings demand TLS.
     mysql_ssl_set(mysql, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!m_peerSha1.isEmpty())
         mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, m_peerSha1.constData());
-    if (!m_settings.caFile.isEmpty()) {
-        const QByteArray ca = ansiPath(m_settings.caFile);
-        if (ca.isEmpty())
-            return QStringLiteral("the CA file %1 has no name in the system's code page")
-                .arg(m_settings.caFile);
-        const my_bool verify = 1;
-        mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, ca.constData());
-        mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-    }
-    return QString();
 }
 
 void ConnectionTls::handshakeFailed(const QString& error, unsigned int code)

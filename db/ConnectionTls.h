@@ -3,12 +3,13 @@
 // Every connection asks the server for TLS and uses it when offered. One whose settings demand it
 // (TlsSettings) is refused, before the account is sent, when it cannot have it: for a pinned
 // certificate or a demand without one, the server's certificate is first read without logging in
-// (ServerCertificate) and checked, and the handshake is then bound to that same certificate; for a
-// CA file, the client library checks the chain and the host's name. A server whose TLS the client
-// library refuses (TLS 1.0 or 1.1 only) is used in clear when the settings allow, and this run
-// remembers it, so that later connections do not fail the handshake again. The refusals name the
-// cause for IT in Thai and English; the daily log says once a run how each target is protected.
+// (ServerCertificate) and checked (its fingerprint, or its chain to a CA file and the host's name),
+// and the client library's handshake is then bound to that same certificate. A server whose TLS the
+// client library refuses (TLS 1.0 or 1.1 only) is used in clear when the settings allow, and this
+// run remembers it, so that later connections do not fail the handshake again. The refusals name
+// the cause for IT in Thai and English; the daily log says once a run how each target is protected.
 #include "base/ConnectionValues.h"
+#include "db/ServerCertificate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,8 +32,8 @@ public:
     void prepare();
     // Whether the next attempt asks for TLS.
     bool asks() const { return m_asks; }
-    // The client library's options for an attempt; an error text when they cannot be given.
-    QString apply(st_mysql* mysql) const;
+    // The client library's options for an attempt.
+    void apply(st_mysql* mysql) const;
     // An attempt that asked for TLS failed with the library's TLS error: throws the refusal when
     // the settings demand TLS; otherwise the next attempt goes in clear.
     void handshakeFailed(const QString& error, unsigned int code);
@@ -45,6 +46,7 @@ public:
 
 private:
     QString server() const; // host:port
+    ServerCertificate fetch(const QString& caFile) const;
     const TlsSettings& m_settings;
     const ConnectionValues& m_params;
     unsigned int m_connectSeconds;

@@ -211,12 +211,7 @@ DbConnection::Connected DbConnection::connect(const ConnectionTls& tls) const
                                    "accounts that need a client plugin cannot log in")
                         .arg(plugins));
     }
-    if (const QString refused = tls.apply(mysql); !refused.isEmpty()) {
-        mysql_close(mysql);
-        result.error = refused;
-        result.code = CR_SSL_CONNECTION_ERROR;
-        return result;
-    }
+    tls.apply(mysql);
     // UTF8 is asked for as utf8, which every server knows: a server that does not know the
     // character set named in the greeting silently takes its own default instead.
     const QString charset = m_options.value(QStringLiteral("MySQL.CharSet"));

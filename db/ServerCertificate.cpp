@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QSslSocket>
 #include <QStringList>
 #include <QtEndian>
@@ -65,9 +67,19 @@ QByteArray ServerCertificate::sha1() const
     return QCryptographicHash::hash(der, QCryptographicHash::Sha1).toHex();
 }
 
-ServerCertificate fetchServerCertificate(const QString& host, quint16 port, int timeoutMs)
+ServerCertificate fetchServerCertificate(const QString& host, quint16 port, int timeoutMs,
+                                         const QString& caFile)
 {
     ServerCertificate result;
+    QList<QSslCertificate> authorities;
+    if (!caFile.isEmpty()) {
+        authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (authorities.isEmpty()) {
+            result.error =
+                QStringLiteral("the CA file %1 holds no certificate that can be read").arg(caFile);
+            return result;
+        }
+    }
     if (!QSslSocket::supportsSsl()) {
         result.error = QStringLiteral("this computer's TLS library could not be loaded");
         return result;
@@ -106,11 +118,22 @@ ServerCertificate fetchServerCertificate(const QString& host, quint16 port, int 
     qToLittleEndian<quint32>(16 * 1024 * 1024, request.data() + 8);
     request[12] = 45; // utf8mb4_general_ci
     socket.write(request);
-    // Whatever it presents is read: what it must be is the caller's to judge.
-    socket.setPeerVerifyMode(QSslSocket::QueryPeer);
+    if (authorities.isEmpty()) {
+        // Whatever it presents is read: what it must be is the caller's to judge.
+        socket.setPeerVerifyMode(QSslSocket::QueryPeer);
+    } else {
+        QSslConfiguration configuration = socket.sslConfiguration();
+        configuration.setCaCertificates(authorities);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        socket.setSslConfiguration(configuration);
+        socket.setPeerVerifyName(host);
+    }
     socket.startClientEncryption();
     if (!socket.waitForEncrypted(timeoutMs)) {
-        result.error = socket.errorString();
+        QStringList why;
+        for (const QSslError& e : socket.sslHandshakeErrors())
+            why << e.errorString();
+        result.error = why.isEmpty() ? socket.errorString() : why.join(QStringLiteral("; "));
         return result;
     }
     result.der = socket.peerCertificate().toDer();

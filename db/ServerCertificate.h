@@ -20,8 +20,11 @@ struct ServerCertificate
     QByteArray sha1() const;
 };
 
-// timeoutMs bounds each step: the connect, the greeting, the handshake.
-ServerCertificate fetchServerCertificate(const QString& host, quint16 port, int timeoutMs);
+// timeoutMs bounds each step: the connect, the greeting, the handshake. caFile: when given, the
+// handshake succeeds only for a certificate that chains to one of its CA certificates and names
+// the host.
+ServerCertificate fetchServerCertificate(const QString& host, quint16 port, int timeoutMs,
+                                         const QString& caFile = QString());
 
 // A SHA-256 fingerprint as IT may give it ("4C:BF:DF:...", "4cbfdf...", blanks between), as 64
 // lower-case hexadecimal digits; empty when the text is not one.

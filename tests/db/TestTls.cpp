@@ -75,7 +75,7 @@ void TestTls::settingsAgainstServers_data()
         {"none", "nothing", "clear", "not encrypted: the server offers no TLS"},
         {"none", "required", offersNone, "Refused"},
         {"none", "pin", offersNone, "Refused"},
-        {"none", "ca", failed, "Refused"},
+        {"none", "ca", offersNone, "Refused"},
         {"tls", "nothing", "encrypted", "encrypted, TLSv1."},
         {"tls", "required", "encrypted", "encrypted, TLSv1."},
         {"tls", "pin", "encrypted", "encrypted, TLSv1."},
