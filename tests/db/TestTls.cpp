@@ -29,18 +29,25 @@ private:
     QString pinOf(const QString& certificateFile) const;
     std::unique_ptr<PrivateServer> m_tls;
     std::unique_ptr<PrivateServer> m_tls10;
+    // Under Wine, whose Schannel has no server side for the relay's own handshake, the man in the
+    // middle is a server presenting another authority's certificate: to the client, the same.
+    std::unique_ptr<PrivateServer> m_impostor;
 };
 
 void TestTls::initTestCase()
 {
     m_tls = std::make_unique<PrivateServer>(PrivateServer::Tls::On);
     m_tls10 = std::make_unique<PrivateServer>(PrivateServer::Tls::Tls10Only);
+#ifdef Q_OS_WIN
+    m_impostor = std::make_unique<PrivateServer>(PrivateServer::Tls::Other);
+#endif
 }
 
 void TestTls::cleanupTestCase()
 {
     m_tls.reset();
     m_tls10.reset();
+    m_impostor.reset();
 }
 
 QString TestTls::pinOf(const QString& certificateFile) const
@@ -122,9 +129,13 @@ void TestTls::settingsAgainstServers()
     else
         values.port = QString::number(m_tls->port());
     if (server == QLatin1String("relay")) {
-        relay = std::make_unique<TlsRelay>(m_tls->port(), m_tls->tlsFile("other.pem"),
-                                           m_tls->tlsFile("other-key.pem"));
-        values = relay->through(values);
+        if (m_impostor) {
+            values.port = QString::number(m_impostor->port());
+        } else {
+            relay = std::make_unique<TlsRelay>(m_tls->port(), m_tls->tlsFile("other.pem"),
+                                               m_tls->tlsFile("other-key.pem"));
+            values = relay->through(values);
+        }
     }
     if (setting == QLatin1String("required"))
         values.tls.required = true;

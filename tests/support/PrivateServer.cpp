@@ -190,8 +190,12 @@ QString PrivateServer::tlsFile(const QString& name) const
 void PrivateServer::run(const QString& command)
 {
     QString port = m_port ? QStringLiteral("DB_PORT=%1 ").arg(m_port) : QString();
-    if (m_tls != Tls::None)
-        port += m_tls == Tls::On ? QStringLiteral("DB_TLS=on ") : QStringLiteral("DB_TLS=tls1.0 ");
+    if (m_tls == Tls::On)
+        port += QStringLiteral("DB_TLS=on ");
+    else if (m_tls == Tls::Tls10Only)
+        port += QStringLiteral("DB_TLS=tls1.0 ");
+    else if (m_tls == Tls::Other)
+        port += QStringLiteral("DB_TLS=other ");
     runShell(
         QStringLiteral("%1'" TEST_SCRIPTS_DIR "/db' %2 '%3'").arg(port, command, unixFolder()));
 }

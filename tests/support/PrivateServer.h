@@ -11,9 +11,10 @@
 class PrivateServer
 {
 public:
-    // What the server offers: no TLS (as the shared test server), TLS, or TLS 1.0 only, which
-    // today's clients refuse (a server of MySQL 5.5's or 5.6's time).
-    enum class Tls { None, On, Tls10Only };
+    // What the server offers: no TLS (as the shared test server), TLS, TLS 1.0 only, which
+    // today's clients refuse (a server of MySQL 5.5's or 5.6's time), or TLS with another
+    // authority's certificate (other.pem), as an impostor presents.
+    enum class Tls { None, On, Tls10Only, Other };
     explicit PrivateServer(Tls tls = Tls::None);
     ~PrivateServer();
     void start();
