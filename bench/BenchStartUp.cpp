@@ -416,7 +416,7 @@ int main(int argc, char* argv[])
     }
     for (int i = 0; i < 3; ++i)
         bench::report(
-            QStringLiteral("  encrypted (TLS) at %1 ms (floor: the same in clear)").arg(delays[i]),
+            QStringLiteral("  TLS at %1 ms (floor: in clear)").arg(delays[i]),
             ours[i].ms, clear[i].ms, QStringLiteral("ms"));
     bench::note(QStringLiteral("  fixed timer delays of the chain"), timerDelays,
                 QStringLiteral("ms"));
