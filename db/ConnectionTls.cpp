@@ -86,10 +86,12 @@ void ConnectionTls::prepare()
         // fails (a server of TLS 1.0 only): whether this server's TLS can be spoken is found out
         // first, once a run, by a handshake of the program's own.
         if (m_asks && !checked) {
+            // A server that cannot be reached, or does not greet, is not waited for twice.
             const ServerCertificate probe = fetch(QString());
-            if (probe.reached && probe.offered && probe.der.isEmpty())
+            throwUnlessGreeted(probe);
+            if (probe.offered && probe.der.isEmpty()) {
                 handshakeFailed(probe.error, CR_SSL_CONNECTION_ERROR);
-            else if (probe.reached) {
+            } else {
                 const QMutexLocker locker(&tlsMemory().lock);
                 tlsMemory().checked.insert(server());
             }
@@ -111,10 +113,7 @@ void ConnectionTls::prepare()
     // The certificate checked here, against the pin or the CA file, is the one the library's
     // handshake is bound to.
     const ServerCertificate certificate = fetch(tls.caFile);
-    if (!certificate.reached)
-        throw ConnectionError(QStringLiteral("Can't connect to server on '%1' (%2)")
-                                  .arg(m_params.host, certificate.error),
-                              CR_CONN_HOST_ERROR);
+    throwUnlessGreeted(certificate);
     if (!certificate.offered)
         throw ConnectionError(
             refusedText(server(),
@@ -141,6 +140,20 @@ void ConnectionTls::prepare()
                                  printedFingerprint(pinned))),
             CR_SSL_CONNECTION_ERROR);
     m_peerSha1 = certificate.sha1();
+}
+
+void ConnectionTls::throwUnlessGreeted(const ServerCertificate& certificate) const
+{
+    // As the client library says it of a connect that fails the same way.
+    if (!certificate.reached)
+        throw ConnectionError(QStringLiteral("Can't connect to server on '%1' (%2)")
+                                  .arg(m_params.host, certificate.error),
+                              CR_CONN_HOST_ERROR);
+    if (!certificate.greeted)
+        throw ConnectionError(QStringLiteral("Lost connection to server at 'handshake: reading "
+                                             "initial communication packet' (%1)")
+                                  .arg(certificate.error),
+                              CR_SERVER_LOST);
 }
 
 ServerCertificate ConnectionTls::fetch(const QString& caFile) const

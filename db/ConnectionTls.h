@@ -47,6 +47,8 @@ public:
 private:
     QString server() const; // host:port
     ServerCertificate fetch(const QString& caFile) const;
+    // Throws ConnectionError when the server was not reached or did not greet.
+    void throwUnlessGreeted(const ServerCertificate& certificate) const;
     const TlsSettings& m_settings;
     const ConnectionValues& m_params;
     unsigned int m_connectSeconds;

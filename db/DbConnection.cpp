@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -61,6 +62,10 @@ void DbConnection::initLibrary()
 {
     static const bool ready = mysql_library_init(0, nullptr, nullptr) == 0;
     Q_UNUSED(ready);
+    // Qt's TLS, which reads a server's certificate before a connection (ServerCertificate), is
+    // loaded here, on the thread that opens connections side by side, not by two at once.
+    static const bool tls = QSslSocket::supportsSsl();
+    Q_UNUSED(tls);
 }
 
 QString DbConnection::clientPluginFolder()

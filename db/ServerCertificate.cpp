@@ -102,6 +102,7 @@ ServerCertificate fetchServerCertificate(const QString& host, quint16 port, int 
                                           : QStringLiteral("the server's greeting was not read");
         return result;
     }
+    result.greeted = true;
     result.offered = *capabilities & ClientSsl;
     if (!result.offered) {
         result.error = QStringLiteral("the server offers no TLS");

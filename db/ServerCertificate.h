@@ -11,6 +11,7 @@ struct ServerCertificate
 {
     QByteArray der;       // the certificate as the server sent it; empty when none was read
     bool reached = false; // the connection to the server was made
+    bool greeted = false; // the server greeted it (not: an error, or silence)
     bool offered = false; // the server's greeting offers TLS
     QString error;        // why no certificate was read, in the words of the layer that failed
     QString protocol;     // of the handshake made ("TLSv1.3")
