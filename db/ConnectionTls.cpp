@@ -123,12 +123,7 @@ void ConnectionTls::prepare()
                             .arg(server())),
             CR_SSL_CONNECTION_ERROR);
     if (certificate.der.isEmpty())
-        throw ConnectionError(refusedText(server(),
-                                          QStringLiteral("ค่าที่ตั้งกำหนดให้การเชื่อมต่อต้องเข้ารหัส (TLS) "
-                                                         "แต่การเข้ารหัสกับเซิร์ฟเวอร์ไม่สำเร็จ"),
-                                          QStringLiteral("TLS with the server %1 failed: %2")
-                                              .arg(server(), certificate.error)),
-                              CR_SSL_CONNECTION_ERROR);
+        handshakeFailed(certificate.error, CR_SSL_CONNECTION_ERROR); // refused: TLS is demanded
     if (!pinned.isEmpty() && certificate.sha256() != pinned)
         throw ConnectionError(
             refusedText(server(),

@@ -15,7 +15,7 @@ namespace {
 // Capability flags of the MySQL protocol.
 constexpr quint32 ClientLongPassword = 0x1;
 constexpr quint32 ClientProtocol41 = 0x200;
-constexpr quint32 ClientSsl = 0x800;
+using MySqlPacket::ClientSsl;
 constexpr quint32 ClientSecureConnection = 0x8000;
 
 // One packet's payload; empty on a time-out or a closed connection.
@@ -24,8 +24,7 @@ QByteArray readPacket(QSslSocket& socket, int timeoutMs)
     while (socket.bytesAvailable() < 4)
         if (!socket.waitForReadyRead(timeoutMs))
             return {};
-    const QByteArray header = socket.peek(4);
-    const qint64 length = quint8(header[0]) | quint8(header[1]) << 8 | quint8(header[2]) << 16;
+    const qint64 length = MySqlPacket::payloadLength(socket.peek(4));
     while (socket.bytesAvailable() < 4 + length)
         if (!socket.waitForReadyRead(timeoutMs))
             return {};
@@ -33,15 +32,11 @@ QByteArray readPacket(QSslSocket& socket, int timeoutMs)
     return socket.read(length);
 }
 
-// The capability flags of a greeting (protocol 10): after the version's text, the connection id,
-// the first part of the scramble and a filler byte.
+// The capability flags of a greeting.
 std::optional<quint32> greetingCapabilities(const QByteArray& greeting)
 {
-    if (greeting.isEmpty() || greeting[0] != 10)
-        return std::nullopt;
-    const qsizetype versionEnd = greeting.indexOf('\0', 1);
-    const qsizetype at = versionEnd + 1 + 4 + 8 + 1;
-    if (versionEnd < 0 || greeting.size() < at + 2)
+    const qsizetype at = MySqlPacket::capabilitiesAt(greeting);
+    if (at < 0)
         return std::nullopt;
     return qFromLittleEndian<quint16>(greeting.constData() + at);
 }
@@ -56,6 +51,22 @@ QString errorText(const QByteArray& packet)
 }
 
 } // namespace
+
+qint64 MySqlPacket::payloadLength(const QByteArray& header)
+{
+    if (header.size() < 4)
+        return 0;
+    return quint8(header[0]) | quint8(header[1]) << 8 | quint8(header[2]) << 16;
+}
+
+qsizetype MySqlPacket::capabilitiesAt(const QByteArray& greeting)
+{
+    if (greeting.isEmpty() || greeting[0] != 10)
+        return -1;
+    const qsizetype versionEnd = greeting.indexOf('\0', 1);
+    const qsizetype at = versionEnd + 1 + 4 + 8 + 1;
+    return versionEnd < 0 || greeting.size() < at + 2 ? -1 : at;
+}
 
 QByteArray ServerCertificate::sha256() const
 {

@@ -6,6 +6,7 @@
 // binds its own handshake to that same certificate; the settings tool prints the fingerprint.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 struct ServerCertificate
 {
@@ -26,6 +27,17 @@ struct ServerCertificate
 // the host.
 ServerCertificate fetchServerCertificate(const QString& host, quint16 port, int timeoutMs,
                                          const QString& caFile = QString());
+
+// The few pieces of the MySQL protocol read here, which the tests' relays read too.
+namespace MySqlPacket {
+constexpr quint32 ClientSsl = 0x800; // the capability flag of TLS
+// The payload's length a packet's four-byte header gives.
+qint64 payloadLength(const QByteArray& header);
+// Where a greeting's payload (protocol 10) holds its two bytes of capability flags, after the
+// version's text, the connection id, the first part of the scramble and a filler byte; -1 when
+// the payload is no such greeting.
+qsizetype capabilitiesAt(const QByteArray& greeting);
+} // namespace MySqlPacket
 
 // A SHA-256 fingerprint as IT may give it ("4C:BF:DF:...", "4cbfdf...", blanks between), as 64
 // lower-case hexadecimal digits; empty when the text is not one.

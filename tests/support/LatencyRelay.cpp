@@ -1,5 +1,7 @@
 #include "support/LatencyRelay.h"
 
+#include "db/ServerCertificate.h"
+
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -8,15 +10,12 @@
 
 namespace {
 
-// The greeting (protocol 10) with the TLS flag cleared in its capabilities: after the packet's
-// header, the protocol byte, the version's text, the connection id, the first part of the
-// scramble and a filler byte.
+// The greeting with the TLS flag cleared in its capabilities (the bytes hold the packet's header).
 void withoutTlsOffer(QByteArray& greeting)
 {
-    const qsizetype versionEnd = greeting.indexOf('\0', 5);
-    const qsizetype at = versionEnd + 1 + 4 + 8 + 1 + 1; // the flags' upper byte
-    if (greeting.size() > 4 && greeting[4] == 10 && versionEnd > 0 && at < greeting.size())
-        greeting[at] = char(greeting[at] & ~0x08); // CLIENT_SSL, 0x800
+    const qsizetype at = MySqlPacket::capabilitiesAt(greeting.mid(4));
+    if (at >= 0)
+        greeting[4 + at + 1] = char(greeting[4 + at + 1] & ~(MySqlPacket::ClientSsl >> 8));
 }
 
 } // namespace

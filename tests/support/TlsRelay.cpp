@@ -1,5 +1,7 @@
 #include "support/TlsRelay.h"
 
+#include "db/ServerCertificate.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QSslCertificate>
@@ -30,14 +32,11 @@ QByteArray takePacket(QAbstractSocket& socket)
 {
     if (socket.bytesAvailable() < 4)
         return {};
-    const QByteArray header = socket.peek(4);
-    const qint64 length = quint8(header[0]) | quint8(header[1]) << 8 | quint8(header[2]) << 16;
+    const qint64 length = MySqlPacket::payloadLength(socket.peek(4));
     if (socket.bytesAvailable() < 4 + length)
         return {};
     return socket.read(4 + length);
 }
-
-constexpr quint32 ClientSsl = 0x800;
 
 // Passes what either socket reads on to the other.
 void join(QAbstractSocket* a, QAbstractSocket* b)
@@ -112,8 +111,8 @@ TlsRelay::TlsRelay(int serverPort, const QString& certificate, const QString& ke
                         return;
                     server->write(answer);
                     *stage = 2;
-                    if (answer.size() >= 8 &&
-                        (qFromLittleEndian<quint32>(answer.constData() + 4) & ClientSsl)) {
+                    if (answer.size() >= 8 && (qFromLittleEndian<quint32>(answer.constData() + 4) &
+                                               MySqlPacket::ClientSsl)) {
                         auto* raw = new QTcpSocket(client);
                         waiting->append(server);
                         QObject::connect(raw, &QTcpSocket::connected, client, [client, raw] {
